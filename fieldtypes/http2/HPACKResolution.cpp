@@ -13,15 +13,13 @@ using namespace fieldtypes;
 
 namespace {
 
-// Sets text to the octets of a character string (embedded zero octets included), else to the
-// value's text; the buffer of text is used again.
-void AssignCharsOf(CString& text, const CZuDV* v)
+// The octets of a character string (embedded zero octets included), read where they stand, else
+// the value's text, set into text (its buffer used again).
+std::string_view CharsView(CString& text, const CZuDV* v)
 {
-    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
-        CHPACKResolution::AssignStr(text, cs->GetChars());
-        return;
-    }
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return CHPACKResolution::StrView(cs->GetChars());
     text = v->GetText();
+    return text.view();
 }
 
 void SetChars(CZuDV* v, const CString& text)
@@ -145,44 +143,42 @@ private:
     CPlace m_name, m_value;
 };
 
-// Sets text to the name of static entry index: the kept text when the hooks give one (the buffer
-// of text used again), else what staticName answers.
-void AssignStaticName(CString& text, int64_t index, const CHPACKResolution::StaticNameFn& staticName,
-                      const CHPACKResolution::CHooks* hooks)
+// The name of static entry index: the kept text when the hooks give one, else what staticName
+// answers, set into text (its buffer used again).
+std::string_view StaticNameView(CString& text, int64_t index, const CHPACKResolution::StaticNameFn& staticName,
+                                const CHPACKResolution::CHooks* hooks)
 {
     if (hooks && hooks->staticNameText)
-        if (const char* kept = hooks->staticNameText(hooks->staticNameContext, index)) {
-            text.str().assign(kept);
-            return;
-        }
+        if (const char* kept = hooks->staticNameText(hooks->staticNameContext, index)) return std::string_view(kept);
     text = staticName(index);
+    return text.view();
 }
 
-// Sets text to the name of a dynamic table entry from its "Name" member (null: none).
-void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName,
-                       const CHPACKResolution::CHooks* hooks = nullptr)
+// The name of a dynamic table entry from its "Name" member (null: none), read in place where it
+// can be, else set into text.
+std::string_view NameOfEntryView(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName,
+                                 const CHPACKResolution::CHooks* hooks = nullptr)
 {
     const auto* name = ZuAsUnionDV(const_cast<CZuDV*>(nameMbr));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CNameAlt alt = ChosenNameAlt(name);
-        if (alt == CNameAlt::literal) {
-            AssignCharsOf(text, chosen);
-            return;
-        }
+        if (alt == CNameAlt::literal) return CharsView(text, chosen);
         if (alt == CNameAlt::staticIndex) {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
-            if (idx >= 1 && idx <= 61) {
-                AssignStaticName(text, idx, staticName, hooks);
-                return;
-            }
+            if (idx >= 1 && idx <= 61) return StaticNameView(text, idx, staticName, hooks);
             ZuTrace("WARNING: invalid static index in dyn table");
-            text.Empty();
-            return;
+            return {};
         }
     }
     ZuTrace("WARNING: invalid name in dyn table");
-    text.Empty();
+    return {};
+}
+
+// text holds view's characters (view may already be text's own).
+void Keep(CString& text, std::string_view view)
+{
+    if (view.data() != text.str().data() || view.size() != text.str().size()) text.str().assign(view);
 }
 
 } // namespace
@@ -190,8 +186,8 @@ void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResoluti
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
     CString text;
-    AssignNameOfEntry(text, EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
-    return text;
+    const std::string_view name = NameOfEntryView(text, EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
+    return CString(name);
 }
 
 CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* ie)
@@ -267,19 +263,20 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         }
         const bool isStatic = index >= 1 && index <= 61;
         const bool isDynamic = index > 61;
+        // The field's name and value as they stand (in the IE, a table entry, the static table)
+        // or in the buffers.
+        std::string_view nameText, valueText;
         if (CZuDV* n = sub(m.name))
-            AssignCharsOf(name, n);
+            nameText = CharsView(name, n);
         else if (isStatic)
-            AssignStaticName(name, index, staticName, hooks);
-        else
-            name.Empty();
+            nameText = StaticNameView(name, index, staticName, hooks);
         CZuDV* valueVal = sub(m.value);
         if (valueVal == nullptr)
-            value.Empty();
+            valueText = {};
         else if (hooks && hooks->valueText)
-            hooks->valueText(valueVal, value);
+            valueText = hooks->valueText(hooks->valueTextContext, valueVal, value);
         else
-            AssignCharsOf(value, valueVal);
+            valueText = CharsView(value, valueVal);
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
@@ -289,21 +286,26 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             if (index < n + 62) {
                 const auto* entry =
                     ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
-                AssignNameOfEntry(name, places.Name(entry), staticName, hooks);
+                nameText = NameOfEntryView(name, places.Name(entry), staticName, hooks);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = places.Value(entry)) AssignCharsOf(value, ev);
+                    if (CZuDV* ev = places.Value(entry)) valueText = CharsView(value, ev);
                 // "name = value", made in one piece.
                 std::string& text = resolved[i].str();
-                text.reserve(static_cast<size_t>(name.GetLength()) + 3 + static_cast<size_t>(value.GetLength()));
-                text.append(name.str()).append(" = ").append(value.str());
+                text.reserve(nameText.size() + 3 + valueText.size());
+                text.append(nameText).append(" = ").append(valueText);
             }
         }
-        // Incremental indexing appends the field to the direction's table.
+        // Incremental indexing appends the field to the direction's table. The texts are taken
+        // into the buffers first: eviction may drop the entry they stand in.
         if (conn && valueVal && intOf(m.indexing, 0) == 1) {
+            Keep(name, nameText);
+            Keep(value, valueText);
+            nameText = name.view();
+            valueText = value.view();
             Append(conn, isStatic, index, name, value);
             Evict(conn, staticName);
         }
-        if (hooks && hooks->afterField) hooks->afterField(ie, name, value);
+        if (hooks && hooks->afterField) hooks->afterField(hooks->afterFieldContext, ie, nameText, valueText);
     }
     return true;
 }

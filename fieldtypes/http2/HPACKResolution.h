@@ -8,6 +8,7 @@
 #include "datatypes/datatypes.h"
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace fieldtypes {
@@ -18,12 +19,20 @@ public:
     // The name of static entry 1 to 61 (empty for another index).
     using StaticNameFn = std::function<CString(int64_t)>;
     // What a caller adds to the walk: the text of an IE's "Value" (default: the value's own
-    // text), set into the walk's text whose buffer serves every IE, and a step run after each IE
-    // with the field's name and value text.
+    // text), and a step run after each IE with the field's name and value text, each given with
+    // its context.
+    //
+    // The walk reads texts where they stand (a character string's octets, a kept static name,
+    // what valueText points to) instead of copying them; such a text lasts while its IE is
+    // walked. valueText answers the text, either text that stays as it is until the walk goes on
+    // to the next IE or the walk's buffer text, which serves every IE, set by it. The texts given
+    // to afterField last until it returns.
     struct CHooks
     {
-        std::function<void(const CZuDV*, CString& text)> valueText;
-        std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
+        std::string_view (*valueText)(const void* context, const CZuDV* value, CString& text) = nullptr;
+        const void* valueTextContext = nullptr;
+        void (*afterField)(void* context, CZuDVStructured* ie, std::string_view name, std::string_view value) = nullptr;
+        void* afterFieldContext = nullptr;
         // The text that staticName answers for a static index (1 to 61), kept by its owner for the
         // whole walk, given with staticNameContext; null (or a null answer): staticName is asked.
         const char* (*staticNameText)(const void* context, int64_t index) = nullptr;
@@ -61,6 +70,12 @@ public:
             text.str().assign(p, static_cast<size_t>(chars.GetLength()));
         else
             text.Empty();
+    }
+    // The text that AssignStr sets, read where the characters stand.
+    static std::string_view StrView(const CZuCharString& chars)
+    {
+        const char* p = chars.GetNarrowData();
+        return p ? std::string_view(p, static_cast<size_t>(chars.GetLength())) : std::string_view();
     }
 
     // The size of the table that RFC 7541 section 4.4 counts: 32 octets per entry beside its name

@@ -4,11 +4,11 @@
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 #include "fieldtypes/http2/HPACKRenderedText.h"
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
+#include "fieldtypes/http2/StampedMbrSite.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 using namespace fieldtypes;
@@ -33,11 +34,12 @@ std::atomic<bool> g_directDecode{true};
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
 
-// The member index that FindMbrIdx gives for the name on values of one type, kept per call site.
-using CSiteIdx = CZuMbrSite;
+// The member index that FindMbrIdx gives for the name on values of one type, kept per call site
+// (fieldtypes/http2/StampedMbrSite.h).
+using CSiteIdx = CStampedMbrSite;
 int32_t SiteIdx(CSiteIdx& site, const CZuDVStructured* v, const char* name)
 {
-    return ZuMbrSiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); });
+    return StampedMbrIdx(site, v, name);
 }
 // The present member of that name (null without one), its index found as above.
 CZuDV* SiteSubVal(CSiteIdx& site, const CZuDVStructured* v, const char* name)
@@ -56,30 +58,33 @@ int64_t IntOf(const CZuDV* v)
 
 // The member of the MIME headers type named as the header, ASCII letters compared without case
 // (the first such member; -1 when none). The type's member names are folded and measured once
-// (the thread keeps the last type's, checked against its members' names per block), so that a
-// name is compared only with those of its length.
+// (the thread keeps the last type's, with the stamp of its member table), so that a name is
+// compared only with those of its length.
 class CMimeNames
 {
 public:
-    // Makes the folded names those of the type as it stands (its member names are compared with
-    // those learnt, once per block).
+    // Makes the folded names those of the type as it stands: while the type keeps the stamp they
+    // were learnt for, its members keep their names; with another stamp the names are compared
+    // with those learnt.
     void Bind(const CZuDTDMembered* dtd)
     {
         if (dtd == nullptr) return;
+        if (dtd == m_type && dtd->GetMbrStamp() == m_stamp) return;
         bool same = dtd == m_type && dtd->GetMbrCount() == m_count;
         for (int32_t i = 0; same && i < m_count; ++i) {
             const char* id = dtd->GetMbr(i).ident.GetIdText();
             same = std::strcmp(id ? id : "", m_ids[static_cast<size_t>(i)].c_str()) == 0;
         }
         if (!same) Learn(dtd);
+        m_stamp = dtd->GetMbrStamp();
     }
     // The member for the name (the type bound again when another was bound since).
-    int32_t Find(const CZuDTDMembered* dtd, const CString& name)
+    int32_t Find(const CZuDTDMembered* dtd, std::string_view name)
     {
-        if (dtd == nullptr || name.IsEmpty()) return -1;
+        if (dtd == nullptr || name.empty()) return -1;
         if (dtd != m_type) Bind(dtd);
-        const int32_t n = name.GetLength();
-        const char* p = name.GetString();
+        const auto n = static_cast<int32_t>(name.size());
+        const char* p = name.data();
         // Only the names of the text's length are compared.
         if (n >= static_cast<int32_t>(m_first.size()) - 1) return -1;
         for (size_t k = m_first[static_cast<size_t>(n)]; k < m_first[static_cast<size_t>(n) + 1]; ++k) {
@@ -130,6 +135,7 @@ private:
         }
     }
     const CZuDTDMembered* m_type = nullptr;
+    uint64_t m_stamp = 0;
     int32_t m_count = -1;
     std::vector<CName> m_names;
     // m_names[m_first[n]] .. m_names[m_first[n + 1] - 1] have n characters; one past the longest
@@ -986,25 +992,28 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         return static_cast<const CHTTP2Services*>(context)->StaticNameText(index);
     };
     hooks.staticNameContext = &services;
-    hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
+    // The received text and a character string's octets are read where they stand.
+    struct CValueTextContext
+    {
+        const CHTTP2Services* services;
+        DWORD opts;
+    } const valueTextContext{&services, opts};
+    hooks.valueText = [](const void* context, const CZuDV* v, CString& text) -> std::string_view {
+        const auto& c = *static_cast<const CValueTextContext*>(context);
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
-            if (const CString* received = hv->GetReceivedValue()) {
-                text = *received;
-                return;
-            }
-        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
-            CHPACKResolution::AssignStr(text, cs->GetChars());
-            return;
-        }
+            if (const CString* received = hv->GetReceivedValue()) return received->view();
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return CHPACKResolution::StrView(cs->GetChars());
         text.Empty();
-        if (services.IsTextType(v->GetDTD())) {
+        if (c.services->IsTextType(v->GetDTD())) {
             try {
-                if (!services.EncodeText(v, text, opts | 0xF)) text.Empty();
+                if (!c.services->EncodeText(v, text, c.opts | 0xF)) text.Empty();
             } catch (const CExceptionEx&) {
                 text.Empty();
             }
         }
+        return text.view();
     };
+    hooks.valueTextContext = &valueTextContext;
     // The MIME headers that the body decoders need.
     thread_local CSiteIdx mimeIdxSite, streamsSite;
     const int32_t mimeIdx = conn ? SiteIdx(mimeIdxSite, conn, "Current MIME Headers") : -1;
@@ -1033,9 +1042,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         }
         return ownMime;
     };
-    auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+    auto collectMime = [&](CZuDVStructured* ie, std::string_view name, std::string_view valueText) {
         const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
+        const CString value(valueText);
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
@@ -1057,7 +1067,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
 
-    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+    auto afterField = [&](CZuDVStructured* ie, std::string_view name, std::string_view value) {
         if (conn == nullptr) return;
         try {
             collectMime(ie, name, value);
@@ -1065,6 +1075,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             // A header whose value cannot be taken leaves the current MIME headers as they are.
         }
     };
+    hooks.afterField = [](void* context, CZuDVStructured* ie, std::string_view name, std::string_view value) {
+        (*static_cast<decltype(afterField)*>(context))(ie, name, value);
+    };
+    hooks.afterFieldContext = &afterField;
 
     CZuScratchVector<CString> resolvedList;
     std::vector<CString>& resolved = *resolvedList;

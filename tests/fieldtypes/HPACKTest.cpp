@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 using namespace ftest;
 
@@ -406,10 +407,16 @@ TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
             // value texts from its own step.
             std::vector<std::string> fieldsSeen;
             fieldtypes::CHPACKResolution::CHooks hooks;
-            hooks.afterField = [&](CZuDVStructured*, const CString& name, const CString& value) {
-                fieldsSeen.push_back(std::string(name.GetString()) + "|" + value.GetString());
+            hooks.afterField = [](void* context, CZuDVStructured*, std::string_view name, std::string_view value) {
+                static_cast<std::vector<std::string>*>(context)->push_back(std::string(CString(name).GetString()) +
+                                                                           "|" + CString(value).GetString());
             };
-            if (side == 1) hooks.valueText = [](const CZuDV* v, CString& text) { text = v->GetText(); };
+            hooks.afterFieldContext = &fieldsSeen;
+            if (side == 1)
+                hooks.valueText = [](const void*, const CZuDV* v, CString& text) -> std::string_view {
+                    text = v->GetText();
+                    return text.view();
+                };
             // That side also takes static names from kept texts (every other index has none:
             // staticName answers).
             if (side == 1) {

@@ -7,11 +7,13 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TraceTail.h"
 
+#include "fieldtypes/http2/StampedMbrSite.h"
 #include "stack/provider/DecodingContext.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 using namespace ftest;
@@ -318,6 +320,53 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
         }
     }
     EXPECT_EQ(Sub(t.Mime(), "content-type")->GetText(), CString("application/json"));
+}
+
+// Member tables changed between look-ups at random (members added and removed, aliases given, two
+// types taking turns at the same sites): every index a site answers is FindMbrIdx's.
+TEST(HTTP2Headers, StampedMemberSitesAnswerAsTheLookUpWhileTablesChange)
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    // Each type keeps its first member (the tables are never empty); the first type has members
+    // removed, the second aliases given (an alias of a member removed later is not looked up).
+    CZuDTDStruct types[2];
+    for (CZuDTDStruct& t : types)
+        t.AddMbr(CZuIdentified("First"), &u8, FALSE, nullptr);
+    const char* names[] = {"Streams", "Stream Id", "MIME Headers", "EndOfStream", "a", "b", "c", "s", "extension"};
+    // Aliases are script identifiers.
+    const char* aliases[] = {"a", "b", "c", "s"};
+    constexpr size_t kNames = sizeof names / sizeof names[0];
+    fieldtypes::CStampedMbrSite sites[kNames];
+    std::mt19937 rng(7541);
+    int found = 0, changes = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const uint32_t which = rng() % 2;
+        CZuDTDStruct& t = types[which];
+        const uint32_t op = rng() % 10;
+        const char* name = names[rng() % kNames];
+        auto probe = t.CreateDV(0, nullptr, -1);
+        if (op == 0 && ZuAsStructuredDV(probe.get())->FindMbrIdx(name) < 0) {
+            t.AddMbr(CZuIdentified(name), &u8, FALSE, nullptr);
+            ++changes;
+        } else if (op == 1 && which == 0 && t.GetMbrCount() > 1) {
+            t.RemoveMbr(1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(t.GetMbrCount() - 1)));
+            ++changes;
+        } else if (op == 2 && which == 1) {
+            const int32_t k = static_cast<int32_t>(rng() % static_cast<uint32_t>(t.GetMbrCount()));
+            t.AddMbrAlias(CString(t.GetMbr(k).ident.GetIdText()).GetString(), aliases[rng() % 4]);
+            ++changes;
+        }
+        auto v = t.CreateDV(0, nullptr, -1);
+        const auto* sv = ZuAsStructuredDV(v.get());
+        for (int look = 0; look < 3; ++look) {
+            const size_t n = rng() % kNames;
+            const int32_t expect = sv->FindMbrIdx(names[n]);
+            found += expect >= 0;
+            ASSERT_EQ(fieldtypes::StampedMbrIdx(sites[n], sv, names[n]), expect) << "step " << step << " " << names[n];
+        }
+    }
+    EXPECT_GT(changes, 600);
+    EXPECT_GT(found, 3000);
 }
 
 } // namespace

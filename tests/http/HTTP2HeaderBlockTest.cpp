@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 using namespace h2test;
@@ -673,6 +675,135 @@ TEST(HTTP2HeaderBlock, InterleavedDirectionsResolveAsPlainTableModels)
     EXPECT_GT(references, 200);
 }
 
+// Small tables (size updates at block starts) where a literal with incremental indexing names a
+// dynamic entry that its own insertion evicts, body headers among the fields, one stream: every
+// field, resolved text, table and the current body headers are those of plain models.
+TEST(HTTP2HeaderBlock, FieldsNamingEntriesTheyEvictResolveAsPlainModels)
+{
+    auto ctx = D().NewContext();
+    CSegment seg(2, 80, 1, 40000);
+    Fields model;
+    int64_t max = 4096;
+    auto evict = [&] {
+        int64_t size = 0;
+        size_t keep = 0;
+        for (const auto& [name, value] : model) {
+            size += static_cast<int64_t>(name.size() + value.size()) + 32;
+            if (size > max) break;
+            ++keep;
+        }
+        model.resize(keep);
+    };
+    const std::vector<std::pair<std::string, int>> bodyNames = {
+        {"content-type", 31}, {"content-encoding", 26}, {"content-length", 28}};
+    const std::vector<std::vector<std::string>> bodyValues = {
+        {"text/plain", "text/html", "application/json"}, {"gzip", "deflate", "br"}, {"0", "17", "4096"}};
+    std::map<std::string, std::string> body;
+    std::mt19937 rng(7541);
+    auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+    auto raw = [](Bytes& out, const std::string& s) {
+        PrefixInt(out, 0x00, 7, s.size());
+        out.insert(out.end(), s.begin(), s.end());
+    };
+    int selfEvicting = 0, references = 0;
+    for (int b = 0; b < 600; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        Bytes block;
+        Fields expected;
+        std::vector<std::string> resolved;
+        if (pick(3) == 0) {
+            max = static_cast<int64_t>(40 + pick(160));
+            PrefixInt(block, 0x20, 5, static_cast<uint64_t>(max));
+            evict();
+            expected.push_back({"", ""});
+            resolved.push_back("");
+        }
+        const size_t n = 1 + pick(6);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t kind = pick(5);
+            const size_t which = pick(bodyNames.size());
+            // A body header takes one of its values, any other name a text of its own.
+            auto valueFor = [&](const std::string& name) {
+                for (size_t i = 0; i < bodyNames.size(); ++i)
+                    if (bodyNames[i].first == name) return bodyValues[i][pick(3)];
+                return "v" + std::string(pick(30), 'x');
+            };
+            if (kind == 0 && !model.empty()) {
+                // An indexed dynamic reference.
+                const size_t j = pick(model.size());
+                PrefixInt(block, 0x80, 7, 62 + j);
+                expected.push_back(model[j]);
+                resolved.push_back(model[j].first + " = " + model[j].second);
+                if (std::any_of(bodyNames.begin(), bodyNames.end(),
+                                [&](const auto& bn) { return bn.first == model[j].first; }))
+                    body[model[j].first] = model[j].second;
+                ++references;
+                continue;
+            }
+            std::pair<std::string, std::string> f;
+            if (kind == 1 && !model.empty()) {
+                // A literal with a dynamic name, indexed: its insertion may evict the entry named.
+                const size_t j = pick(model.size());
+                f = {model[j].first, valueFor(model[j].first)};
+                PrefixInt(block, 0x40, 6, 62 + j);
+                raw(block, f.second);
+                resolved.push_back(f.first + " = " + f.second);
+                int64_t size = static_cast<int64_t>(f.first.size() + f.second.size()) + 32;
+                for (size_t e = 0; e < j && size <= max; ++e)
+                    size += static_cast<int64_t>(model[e].first.size() + model[e].second.size()) + 32;
+                selfEvicting += size + static_cast<int64_t>(model[j].first.size() + model[j].second.size()) + 32 > max;
+            } else if (kind == 2) {
+                // A literal with a static body-header name, indexed or not.
+                f = {bodyNames[which].first, valueFor(bodyNames[which].first)};
+                const bool indexing = pick(2) == 0;
+                PrefixInt(block, indexing ? 0x40 : 0x00, indexing ? 6 : 4,
+                          static_cast<uint64_t>(bodyNames[which].second));
+                raw(block, f.second);
+                resolved.push_back("");
+                if (!indexing) {
+                    expected.push_back(f);
+                    body[f.first] = f.second;
+                    continue;
+                }
+            } else {
+                // A literal with a new name (now and then a body header's), indexed.
+                f.first = pick(2) ? bodyNames[which].first : "x-" + std::to_string(pick(4));
+                f.second = valueFor(f.first);
+                block.push_back(0x40);
+                raw(block, f.first);
+                raw(block, f.second);
+                resolved.push_back("");
+            }
+            expected.push_back(f);
+            if (std::any_of(bodyNames.begin(), bodyNames.end(), [&f](const auto& bn) { return bn.first == f.first; }))
+                body[f.first] = f.second;
+            model.insert(model.begin(), f);
+            evict();
+        }
+        int32_t code = -1;
+        auto frame = DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code);
+        Fields list = HeaderList(frame.get());
+        // A size update shows as a field without name and value.
+        for (size_t i = 0; i < expected.size() && i < list.size(); ++i)
+            if (expected[i].first.empty()) list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), {"", ""});
+        ASSERT_EQ(list, expected);
+        const std::vector<const CZuDVStructured*> ies = WireOrder(frame.get());
+        ASSERT_EQ(ies.size(), resolved.size());
+        for (size_t i = 0; i < ies.size(); ++i)
+            EXPECT_EQ(Str(dynamic_cast<const CHTTP2HeaderVal*>(ies[i])->GetResolvedText()), resolved[i]) << i;
+        ASSERT_EQ(DynamicTable(Record(ctx.get())), model);
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        for (const auto& [name, index] : bodyNames) {
+            const auto found = body.find(name);
+            EXPECT_EQ(TextOf(mime ? fieldtypes::FindSubVal(mime, name.c_str()) : nullptr),
+                      found == body.end() ? "" : found->second)
+                << name;
+        }
+    }
+    EXPECT_GT(selfEvicting, 20);
+    EXPECT_GT(references, 200);
+}
+
 // Padding, End Stream, held value errors and the display line, on the real types.
 TEST(HTTP2HeaderBlock, PaddedFramesExcludeThePadding)
 {
@@ -795,6 +926,58 @@ TEST(HTTP2HeaderBlock, PerPCOContextResolvesButChangesNothing)
 // member name of "Current MIME Headers" in a random case lands in its member (with a value that
 // the member's type reads), and names that differ from a member's in one letter, or are one letter
 // longer or shorter, land nowhere unless they are another member's name.
+// The body headers' type gains and loses members between blocks (its member table takes a new
+// stamp each time): a header is collected exactly while the type has a member of its name.
+TEST(HTTP2HeaderBlock, BodyHeadersFollowTheirTypeAsItsMembersChange)
+{
+    CZuDTDStruct* type = nullptr;
+    CZuDTD* tokenType = nullptr;
+    {
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("88")));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr);
+        type = dynamic_cast<CZuDTDStruct*>(mime->GetMemberedDTD());
+        ASSERT_NE(type, nullptr);
+        const int32_t coding = type->GetMbrIdxByName("content-encoding");
+        ASSERT_GE(coding, 0);
+        tokenType = type->GetMbr(coding).pDTD;
+    }
+    const int32_t original = type->GetMbrCount();
+    const char* extra[] = {"x-first", "x-second"};
+    std::mt19937 rng(7541);
+    int collected = 0;
+    for (int b = 0; b < 120; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        // A member added or the last added one removed.
+        if (type->GetMbrCount() == original || (type->GetMbrCount() < original + 2 && rng() % 2)) {
+            const char* name = extra[rng() % 2];
+            if (type->GetMbrIdxByName(name) < 0) type->AddMbr(CZuIdentified(name), tokenType, TRUE, nullptr);
+        } else {
+            type->RemoveMbr(type->GetMbrCount() - 1);
+        }
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(
+            ctx.get(), &seg,
+            Frame(kEndHeaders, Block({{"x-first", "gzip"}, {"content-type", "text/plain"}, {"x-second", "br"}})));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr);
+        EXPECT_EQ(TextOf(fieldtypes::FindSubVal(mime, "content-type")), "text/plain");
+        for (const char* name : extra) {
+            const bool member = type->GetMbrIdxByName(name) >= 0;
+            EXPECT_EQ(TextOf(member ? fieldtypes::FindSubVal(mime, name) : nullptr),
+                      member ? (name == extra[0] ? "gzip" : "br") : "")
+                << name;
+            collected += member;
+        }
+    }
+    while (type->GetMbrCount() > original)
+        type->RemoveMbr(type->GetMbrCount() - 1);
+    EXPECT_GT(collected, 60);
+}
+
 TEST(HTTP2HeaderBlock, BodyHeadersAreFoundByNameWithoutCase)
 {
     std::mt19937 rng(7230);
