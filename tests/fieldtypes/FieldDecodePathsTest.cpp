@@ -5,6 +5,7 @@
 #include "DecodeDump.h"
 #include "FieldTestTypes.h"
 
+#include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "fieldtypes/wrappers/StructKinds.h"
@@ -551,4 +552,130 @@ TEST(FieldDecodePaths, InputsInViewChainsDecodeAsOneViewOfTheirRoot)
     }
     EXPECT_GT(compared, 900);
     EXPECT_GT(unaligned, 300);
+}
+
+namespace {
+
+// The sized octet strings as they decoded by setting the size and then taking the octet string
+// decoding: the models the direct reading is checked against.
+class CSizeThenReadSpread : public CSpreadOctetStr
+{
+public:
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(fieldtypes::RemainingBits(bits, pos) / 8));
+        if (fieldtypes::RemainingBits(bits, pos) == 0) return;
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+class CSizeThenReadFixed : public CFixedSizeOctetStr
+{
+public:
+    using CFixedSizeOctetStr::CFixedSizeOctetStr;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(GetFixedSize());
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+class CSizeThenReadIPv4 : public CIPv4Address
+{
+public:
+    CSizeThenReadIPv4() : CIPv4Address(FALSE) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(GetSmallestSize());
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+// Shapes of sized octet strings with the types S (spread), F (fixed size) and A (IPv4 address):
+// in a plain structure, in a length-wrapped structure (the spread string bounded by the length),
+// as the elements of a spread array, and alone.
+template <class S, class F, class A> struct CSizedShapes
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    S spread;
+    F fixed3{3};
+    F fixed0{0};
+    A address;
+    CSpreadArray addresses{&address};
+    CZuDTDStruct plain;
+    CWrapInLen<CStructWithTrailingOpts> wrapped;
+    CZuDTDStruct offGrid;
+    std::vector<const CZuDTD*> all;
+    CSizedShapes()
+    {
+        plain.AddMbr(CZuIdentified("A"), &u8, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("F"), &fixed3, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("E"), &fixed0, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("I"), &address, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        wrapped.AddMbr(CZuIdentified("A"), &u8, FALSE, nullptr);
+        wrapped.AddLenMember(CZuIdentified("L"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        wrapped.AddMbr(CZuIdentified("I"), &address, FALSE, nullptr);
+        wrapped.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        // A lead of 4 bits puts the strings off the octet grid.
+        offGrid.AddMbr(CZuIdentified("N"), &u4, FALSE, nullptr);
+        offGrid.AddMbr(CZuIdentified("F"), &fixed3, FALSE, nullptr);
+        offGrid.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        all = {&plain, &wrapped, &offGrid, &addresses, &spread, &fixed3, &address};
+    }
+};
+
+// The dump and encoding of a decoding, with the change flag of every value in the tree.
+std::string DumpEncodingAndMarks(CZuDV* v, const CZuBitString& bits)
+{
+    std::string out = DumpAndEncoding(v, bits);
+    std::vector<const CZuDV*> todo{v};
+    while (!todo.empty()) {
+        const CZuDV* d = todo.back();
+        todo.pop_back();
+        out += (d->GetFlags() & ZU_DV_CHANGED) ? "c" : "-";
+        if (!d->GetDTD()->AsMembered() && !d->GetDTD()->AsArray()) continue;
+        for (int32_t i = 0; i < d->GetSubValCount(); ++i)
+            if (const CZuDV* s = d->GetSubValAt(i)) todo.push_back(s);
+    }
+    return out + "\n";
+}
+
+} // namespace
+
+// Spread, fixed-size and address octet strings read directly decode as setting their size and
+// then taking the octet string decoding: values, errors, positions, encodings and change marks,
+// on random and cut inputs, in views on and off the octet grid, into fresh values and into values
+// decoded and encoded before (their cached encodings must go).
+TEST(FieldDecodePaths, SizedOctetStringsDecodeAsSizeThenOctetDecoding)
+{
+    const CSizedShapes<CSpreadOctetStr, CFixedSizeOctetStr, CIPv4Address> direct;
+    const CSizedShapes<CSizeThenReadSpread, CSizeThenReadFixed, CSizeThenReadIPv4> model;
+    std::mt19937 rng(1228);
+    int compared = 0;
+    for (size_t k = 0; k < direct.all.size(); ++k) {
+        auto reused = NewDV(*direct.all[k]);
+        auto reusedModel = NewDV(*model.all[k]);
+        for (int round = 0; round < 80; ++round) {
+            std::vector<int> in = RandomOctets(rng, rng() % 16);
+            // Mostly a length (second octet of the wrapped shape) that fits the data.
+            if (in.size() > 1 && rng() % 4 != 0) in[1] = static_cast<int>(rng() % in.size());
+            const CZuBitString whole = FromOctets(in);
+            const UINT offset = rng() % 3 == 0 ? rng() % 16 : 8 * (rng() % 2);
+            std::vector<int> padded = RandomOctets(rng, 2);
+            padded.insert(padded.end(), in.begin(), in.end());
+            CZuBitString outer = FromOctets(padded);
+            CZuBitString view(&outer, static_cast<int>(offset));
+            view.SetBitLength(static_cast<UINT>(padded.size() * 8) - offset - (rng() % 3 == 0 ? rng() % 8 : 0));
+            for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
+                SCOPED_TRACE(testing::Message() << "shape " << k << ", round " << round << ", offset " << offset);
+                EXPECT_EQ(DumpEncodingAndMarks(NewDV(*direct.all[k]).get(), *bits),
+                          DumpEncodingAndMarks(NewDV(*model.all[k]).get(), *bits));
+                EXPECT_EQ(DumpEncodingAndMarks(reused.get(), *bits), DumpEncodingAndMarks(reusedModel.get(), *bits));
+                compared += 2;
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
 }
