@@ -1,7 +1,8 @@
 // The shortcuts of the field types' decoding against the general paths they stand for, on seeded
 // random and garbled inputs: the spread array's elements read from one data source, the length
-// wrapper's resolved member places, the identifier peek of TLV containers and the trailing
-// optional members of new structure values.
+// wrapper's resolved member places and its going on after fixed leading members, the identifier
+// peek of TLV containers, the trailing optional members of new structure values and the sized
+// octet strings read directly.
 #include "DecodeDump.h"
 #include "FieldTestTypes.h"
 
@@ -465,6 +466,121 @@ TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingIntegersDecodesAsStarting
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         compared += CompareShapes<CZuDTDStruct>(seed, rng);
         compared += CompareShapes<CStructWithTrailingOpts>(seed, rng);
+    }
+    EXPECT_GT(compared, 5000);
+}
+
+namespace {
+
+// An octet string of two octets where at least three remain, else of one: its extent depends on
+// the data after it, so a wrapper starts again after it.
+class CPeekingOctets : public CZuDTDOctetStr
+{
+public:
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(fieldtypes::RemainingBits(bits, pos) >= 24 ? 2 : 1);
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+// Length-wrapped shapes of kind T with leading members of fixed widths (integers, some off the
+// octet grid, fixed-size octet strings, IP addresses; now and then one that peeks at the data
+// after it) and an 8-bit length among them, a covered
+// range that starts among or right after them, then a fixed octet string and the rest of the data.
+template <class T> struct CFixedLeadShape
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger s16{FALSE, 16, FALSE, 0};
+    CFixedSizeOctetStr three{3};
+    CIPv4Address v4{FALSE};
+    CIPv6Address v6;
+    CPeekingOctets peeking;
+    CFixedSizeOctetStr two{2};
+    CRestOctets rest;
+    CWrapInLen<T> made;
+    CRestartingLen<T> restarting;
+    std::vector<int> widths; // of the members before the covered ones, in bits (the length: -1)
+    explicit CFixedLeadShape(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        const int leads = 1 + static_cast<int>(rng() % 4);
+        const int lenAt = static_cast<int>(rng() % static_cast<uint32_t>(leads + 1));
+        std::vector<std::pair<CZuDTD*, int>> kinds;
+        for (int i = 0; i < leads; ++i) {
+            const std::pair<CZuDTD*, int> choices[] = {{&u4, 4},   {&u8, 8}, {&s16, 16}, {&three, 24}, {&v4, 32},
+                                                       {&v6, 128}, {&u8, 8}, {&v4, 32},  {&three, 24}, {&peeking, 16}};
+            kinds.push_back(choices[rng() % 10]);
+        }
+        const int first = lenAt + 1 + static_cast<int>(rng() % static_cast<uint32_t>(leads - lenAt + 1));
+        for (CWrapInLen<T>* st : {&made, static_cast<CWrapInLen<T>*>(&restarting)}) {
+            for (int i = 0; i < leads; ++i)
+                st->AddMbr(Named("I" + std::to_string(i)), kinds[static_cast<size_t>(i)].first, FALSE, nullptr);
+            st->AddLenMember(CZuIdentified("L"), 8, lenAt, nullptr, nullptr, -1, nullptr, 0);
+            st->AddMbr(CZuIdentified("Two"), &two, FALSE, nullptr);
+            st->AddMbr(CZuIdentified("Tail"), &rest, FALSE, nullptr);
+            st->SetLenRange(first, -1);
+        }
+        for (int i = 0; i < first; ++i)
+            widths.push_back(i == lenAt ? -1 : kinds[static_cast<size_t>(i < lenAt ? i : i - 1)].second);
+    }
+    // Random leading members, the length of the covered octets (now and then one off), the
+    // covered octets.
+    CZuBitString Input(std::mt19937& rng) const
+    {
+        CZuBitString bits;
+        const int covered = static_cast<int>(rng() % 8);
+        const int len = rng() % 4 == 0 ? covered + static_cast<int>(rng() % 3) - 1 : covered;
+        for (const int w : widths) {
+            if (w < 0) {
+                bits.AppendBits(static_cast<ULONGLONG>(len & 0xFF), 8, 0);
+                continue;
+            }
+            for (int done = 0; done < w; done += 8)
+                bits.AppendBits(rng() & 0xFF, static_cast<UINT>(std::min(8, w - done)), 0);
+        }
+        for (int k = 0; k < covered + static_cast<int>(rng() % 3); ++k)
+            bits.AppendBits(rng() & 0xFF, 8, 0);
+        if (rng() % 5 == 0 && bits.GetLengthInBits() > 16) bits.SetBitLength(bits.GetLengthInBits() - 1 - rng() % 16);
+        return bits;
+    }
+};
+
+} // namespace
+
+// Leading fixed-size octet strings and IP addresses among the integers read only their own bits
+// too: a wrapper going on after them decodes as one that starts again, over inputs whose lengths
+// mostly fit, whole and in views on and off the octet grid, into fresh and reused values.
+TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingFixedStringsDecodesAsStartingAgain)
+{
+    std::mt19937 rng(2812);
+    int compared = 0;
+    auto compare = [&](auto& shape, uint32_t seed) {
+        auto reusedMade = NewDV(shape.made);
+        auto reusedRestarting = NewDV(shape.restarting);
+        for (int round = 0; round < 10; ++round) {
+            const CZuBitString whole = shape.Input(rng);
+            CZuBitString outer = FromOctets(RandomOctets(rng, 2));
+            const UINT offset = rng() % 2 ? 8 : rng() % 16;
+            outer.SetBitLength(offset);
+            outer.Append(whole, 0);
+            CZuBitString view(&outer, static_cast<int>(offset));
+            view.SetBitLength(whole.GetLengthInBits());
+            for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round << ", offset " << offset);
+                EXPECT_EQ(DumpAndEncoding(NewDV(shape.made).get(), *bits),
+                          DumpAndEncoding(NewDV(shape.restarting).get(), *bits));
+                EXPECT_EQ(DumpAndEncoding(reusedMade.get(), *bits), DumpAndEncoding(reusedRestarting.get(), *bits));
+                ++compared;
+            }
+        }
+    };
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        CFixedLeadShape<CZuDTDStruct> plain(seed);
+        compare(plain, seed);
+        CFixedLeadShape<CStructWithTrailingOpts> trailing(seed);
+        compare(trailing, seed);
     }
     EXPECT_GT(compared, 5000);
 }
