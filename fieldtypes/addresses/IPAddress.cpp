@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 using namespace fieldtypes;
 
@@ -210,7 +211,12 @@ int32_t CIPAddress::GetSmallestSize() const
 
 void CIPAddress::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    static_cast<CZuDVOctetStr*>(val)->SetSize(GetSmallestSize());
+    const int32_t size = GetSmallestSize();
+    // The address value class only shows and parses the value otherwise.
+    if ((&typeid(*val) == &typeid(CIPAddressVal) || &typeid(*val) == &typeid(CZuDVOctetStr)) &&
+        DecodeOctetsOfSize(static_cast<CZuDVOctetStr*>(val), static_cast<UINT>(size), bits, pos))
+        return;
+    static_cast<CZuDVOctetStr*>(val)->SetSize(size);
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 

@@ -1,5 +1,8 @@
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 
+#include <cstring>
+#include <typeinfo>
+
 using namespace fieldtypes;
 
 namespace {
@@ -9,7 +12,40 @@ int32_t FirstSizeOf(const CZuDCSize& size)
     return size.HasSizes() ? static_cast<int32_t>(size.GetMinSize()) : 0;
 }
 
+// Sizes above this are checked against the value's limits when set (CZuDVOctetStr::SetSize).
+constexpr UINT kUncheckedSizeLimit = 0x10000;
+
 } // namespace
+
+bool fieldtypes::DecodeOctetsOfSize(CZuDVOctetStr* ov, UINT octets, const CZuBitString& bits, int32_t& pos)
+{
+    CZuDV* val = ov;
+    const CZuDTD* dtd = val->GetDTD();
+    const CZuDV* parent = val->GetParent();
+    if (octets > kUncheckedSizeLimit || !val->IsSuspended() || (parent && !parent->IsSuspended()) ||
+        (val->GetFlags() & ZU_DV_RECALC_PENDING) || dtd->Kind() != ZuDTDKind::octetStr || dtd->GetLastTableDC() ||
+        ov->HasFields())
+        return false;
+    CZuOctetString& target = *ov;
+    if (target.GetParent() || pos < 0 || pos % 8) return false;
+    // The bits are no view of the value's own octets, so resizing the value leaves them as they are.
+    for (const CZuBitString* s = &bits; s; s = s->GetParent())
+        if (s == &target) return false;
+    UINT length = 0;
+    UINT firstBit = 0;
+    const BYTE* data = bits.GetDataAndLength(length, firstBit);
+    if (firstBit != 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(octets) * 8 > length) return false;
+    // What setting the size does (the size is below the checked ones).
+    target.CZuOctetString::SetSize(octets);
+    val->DropEncCachesToRoot();
+    val->MarkChanged(1);
+    // The octet string decoding of a suspended value without fields: the octets copied in; its
+    // resizing to the same size and its drops of the cached encodings, which the mark above
+    // dropped already, change nothing.
+    if (octets) std::memcpy(target.GetData(), data + pos / 8, octets);
+    pos += static_cast<int32_t>(octets * 8);
+    return true;
+}
 
 CFixedSizeOctetStr::CFixedSizeOctetStr(int32_t size)
 {
@@ -24,7 +60,11 @@ int32_t CFixedSizeOctetStr::GetFixedSize() const
 
 void CFixedSizeOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    static_cast<CZuDVOctetStr*>(val)->SetSize(GetFixedSize());
+    const int32_t size = GetFixedSize();
+    if (&typeid(*val) == &typeid(CZuDVOctetStr) &&
+        DecodeOctetsOfSize(static_cast<CZuDVOctetStr*>(val), static_cast<UINT>(size), bits, pos))
+        return;
+    static_cast<CZuDVOctetStr*>(val)->SetSize(size);
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 

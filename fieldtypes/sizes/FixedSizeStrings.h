@@ -5,6 +5,20 @@
 
 #include "fieldtypes/wrappers/StructKinds.h"
 
+namespace fieldtypes {
+
+// Decodes an octet string of a given size as setting its size and then the octet string
+// decoding do, without their steps that change nothing where the value's decoding runs: the
+// value suspended (its own change notices wait), a parent suspended or none, no table constraint
+// or pending recalculation (the size's change mark only drops cached encodings), no fields, and
+// whole octets of its own read from a string on whole octets. The resizing and its change mark
+// stay as setting the size makes them; the octets are copied in. The value's class must keep the
+// octet string's own resizing and change notices. Answers false, having changed nothing, where
+// it does not apply (the caller takes the general way).
+bool DecodeOctetsOfSize(CZuDVOctetStr* val, UINT octets, const CZuBitString& bits, int32_t& pos);
+
+} // namespace fieldtypes
+
 class CFixedSizeOctetStr : public CZuDTDOctetStr
 {
 public:

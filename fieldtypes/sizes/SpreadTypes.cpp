@@ -1,6 +1,7 @@
 #include "fieldtypes/sizes/SpreadTypes.h"
 
 #include "datatypes/encoding/PlainIntegerDecode.h"
+#include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 
 #include <typeinfo>
@@ -22,7 +23,11 @@ CZuDV* AppendElem(CZuDVArray* av)
 
 void CSpreadOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos) / 8));
+    const UINT rest = RemainingBits(bits, pos);
+    if (&typeid(*val) == &typeid(CZuDVOctetStr) &&
+        DecodeOctetsOfSize(static_cast<CZuDVOctetStr*>(val), rest / 8, bits, pos))
+        return;
+    static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(rest / 8));
     if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }

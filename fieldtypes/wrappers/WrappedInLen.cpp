@@ -1,5 +1,7 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
+#include "fieldtypes/addresses/IPAddress.h"
+
 #include "datatypes/encoding/PlainIntegerClasses.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
@@ -10,6 +12,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 
 using namespace fieldtypes;
 
@@ -57,6 +60,16 @@ bool OctetAlignedViews(const CZuBitString& in)
         offset += s->GetBitOffset();
     }
     return offset <= INT32_MAX;
+}
+
+// Whether a member type's decoding reads only the bits of its own fixed extent at its position,
+// whatever follows and wherever the input ends: the integers and the fixed-size octet strings
+// (the classes themselves, whose size is their descriptor's, and the IP addresses).
+bool ReadsOnlyOwnBits(const CZuDTD* dtd)
+{
+    if (dtd->AsInteger()) return true;
+    const std::type_info& cls = typeid(*dtd);
+    return cls == typeid(CFixedSizeOctetStr) || cls == typeid(CIPv4Address) || cls == typeid(CIPv6Address);
 }
 
 // The summed widths of the present members after member last, or -1 when a member's position
@@ -393,18 +406,18 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         for (const int32_t i : m_mandatory.Get(st))
             if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
-    // Whether the leading members are all mandatory integers (present, once decoded: a mandatory
-    // member is made before it is read).
+    // Whether the leading members are all mandatory members that read only their own bits
+    // (present, once decoded: a mandatory member is made before it is read).
     // Asked of the member table itself on every decoding: a member's type or kind can be replaced
     // in place, which leaves the member count (the layout's key) as it was.
-    bool leadingInts = true;
+    bool leadingOwnBits = true;
     // Plain integer members are read as ZuDecodeSpecific reads them, from the data of the input
     // asked once for the run; anything else takes ZuDecodeSpecific, and the data is asked again
     // after it or after a marking that may have reached anything.
     CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = mbrs[i];
-        leadingInts = leadingInts && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
+        leadingOwnBits = leadingOwnBits && m.nKind == ZU_MBR_MANDATORY && ReadsOnlyOwnBits(m.pDTD);
         CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         if (mv) {
@@ -464,13 +477,12 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     }
 
     // Bounded decoding in a view that ends at the end of the covered range. When the leading
-    // members are all mandatory integers (which read only their own bits, so they would decode to
-    // the same values again in the view) and lie before the covered range or inside it (they end
-    // before the view does), the inner decoding goes on after them; otherwise it starts again at
-    // the beginning. A covered
-    // range that ends where the input ends, in an input whose views all start on whole octets,
-    // is read from the input itself: the view would hold the same bits at the same positions
-    // from the same data.
+    // members are all mandatory integers or fixed-size octet strings (which read only their own
+    // bits, so they would decode to the same values again in the view) and lie before the
+    // covered range or inside it (they end before the view does), the inner decoding goes on
+    // after them; otherwise it starts again at the beginning. A covered range that ends where
+    // the input ends, in an input whose views all start on whole octets, is read from the input
+    // itself: the view would hold the same bits at the same positions from the same data.
     std::optional<CZuBitString> view;
     const CZuBitString* bounded = &in;
     if (static_cast<UINT>(end) != inBits || !OctetAlignedViews(in)) {
@@ -485,7 +497,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     const bool before = lead == F - 1 && pos == coveredStart;
     const bool inside = F <= lead && pos <= end;
     const bool continued =
-        leadingInts && (before || inside) && ((before && !m_bPlainStructKind) || OctetAlignedViews(in));
+        leadingOwnBits && (before || inside) && ((before && !m_bPlainStructKind) || OctetAlignedViews(in));
     bool afterWork = true;
     try {
         if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {

@@ -1,10 +1,12 @@
 // The shortcuts of the field types' decoding against the general paths they stand for, on seeded
 // random and garbled inputs: the spread array's elements read from one data source, the length
-// wrapper's resolved member places, the identifier peek of TLV containers and the trailing
-// optional members of new structure values.
+// wrapper's resolved member places and its going on after fixed leading members, the identifier
+// peek of TLV containers, the trailing optional members of new structure values and the sized
+// octet strings read directly.
 #include "DecodeDump.h"
 #include "FieldTestTypes.h"
 
+#include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "fieldtypes/wrappers/StructKinds.h"
@@ -470,6 +472,121 @@ TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingIntegersDecodesAsStarting
 
 namespace {
 
+// An octet string of two octets where at least three remain, else of one: its extent depends on
+// the data after it, so a wrapper starts again after it.
+class CPeekingOctets : public CZuDTDOctetStr
+{
+public:
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(fieldtypes::RemainingBits(bits, pos) >= 24 ? 2 : 1);
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+// Length-wrapped shapes of kind T with leading members of fixed widths (integers, some off the
+// octet grid, fixed-size octet strings, IP addresses; now and then one that peeks at the data
+// after it) and an 8-bit length among them, a covered
+// range that starts among or right after them, then a fixed octet string and the rest of the data.
+template <class T> struct CFixedLeadShape
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger s16{FALSE, 16, FALSE, 0};
+    CFixedSizeOctetStr three{3};
+    CIPv4Address v4{FALSE};
+    CIPv6Address v6;
+    CPeekingOctets peeking;
+    CFixedSizeOctetStr two{2};
+    CRestOctets rest;
+    CWrapInLen<T> made;
+    CRestartingLen<T> restarting;
+    std::vector<int> widths; // of the members before the covered ones, in bits (the length: -1)
+    explicit CFixedLeadShape(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        const int leads = 1 + static_cast<int>(rng() % 4);
+        const int lenAt = static_cast<int>(rng() % static_cast<uint32_t>(leads + 1));
+        std::vector<std::pair<CZuDTD*, int>> kinds;
+        for (int i = 0; i < leads; ++i) {
+            const std::pair<CZuDTD*, int> choices[] = {{&u4, 4},   {&u8, 8}, {&s16, 16}, {&three, 24}, {&v4, 32},
+                                                       {&v6, 128}, {&u8, 8}, {&v4, 32},  {&three, 24}, {&peeking, 16}};
+            kinds.push_back(choices[rng() % 10]);
+        }
+        const int first = lenAt + 1 + static_cast<int>(rng() % static_cast<uint32_t>(leads - lenAt + 1));
+        for (CWrapInLen<T>* st : {&made, static_cast<CWrapInLen<T>*>(&restarting)}) {
+            for (int i = 0; i < leads; ++i)
+                st->AddMbr(Named("I" + std::to_string(i)), kinds[static_cast<size_t>(i)].first, FALSE, nullptr);
+            st->AddLenMember(CZuIdentified("L"), 8, lenAt, nullptr, nullptr, -1, nullptr, 0);
+            st->AddMbr(CZuIdentified("Two"), &two, FALSE, nullptr);
+            st->AddMbr(CZuIdentified("Tail"), &rest, FALSE, nullptr);
+            st->SetLenRange(first, -1);
+        }
+        for (int i = 0; i < first; ++i)
+            widths.push_back(i == lenAt ? -1 : kinds[static_cast<size_t>(i < lenAt ? i : i - 1)].second);
+    }
+    // Random leading members, the length of the covered octets (now and then one off), the
+    // covered octets.
+    CZuBitString Input(std::mt19937& rng) const
+    {
+        CZuBitString bits;
+        const int covered = static_cast<int>(rng() % 8);
+        const int len = rng() % 4 == 0 ? covered + static_cast<int>(rng() % 3) - 1 : covered;
+        for (const int w : widths) {
+            if (w < 0) {
+                bits.AppendBits(static_cast<ULONGLONG>(len & 0xFF), 8, 0);
+                continue;
+            }
+            for (int done = 0; done < w; done += 8)
+                bits.AppendBits(rng() & 0xFF, static_cast<UINT>(std::min(8, w - done)), 0);
+        }
+        for (int k = 0; k < covered + static_cast<int>(rng() % 3); ++k)
+            bits.AppendBits(rng() & 0xFF, 8, 0);
+        if (rng() % 5 == 0 && bits.GetLengthInBits() > 16) bits.SetBitLength(bits.GetLengthInBits() - 1 - rng() % 16);
+        return bits;
+    }
+};
+
+} // namespace
+
+// Leading fixed-size octet strings and IP addresses among the integers read only their own bits
+// too: a wrapper going on after them decodes as one that starts again, over inputs whose lengths
+// mostly fit, whole and in views on and off the octet grid, into fresh and reused values.
+TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingFixedStringsDecodesAsStartingAgain)
+{
+    std::mt19937 rng(2812);
+    int compared = 0;
+    auto compare = [&](auto& shape, uint32_t seed) {
+        auto reusedMade = NewDV(shape.made);
+        auto reusedRestarting = NewDV(shape.restarting);
+        for (int round = 0; round < 10; ++round) {
+            const CZuBitString whole = shape.Input(rng);
+            CZuBitString outer = FromOctets(RandomOctets(rng, 2));
+            const UINT offset = rng() % 2 ? 8 : rng() % 16;
+            outer.SetBitLength(offset);
+            outer.Append(whole, 0);
+            CZuBitString view(&outer, static_cast<int>(offset));
+            view.SetBitLength(whole.GetLengthInBits());
+            for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round << ", offset " << offset);
+                EXPECT_EQ(DumpAndEncoding(NewDV(shape.made).get(), *bits),
+                          DumpAndEncoding(NewDV(shape.restarting).get(), *bits));
+                EXPECT_EQ(DumpAndEncoding(reusedMade.get(), *bits), DumpAndEncoding(reusedRestarting.get(), *bits));
+                ++compared;
+            }
+        }
+    };
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        CFixedLeadShape<CZuDTDStruct> plain(seed);
+        compare(plain, seed);
+        CFixedLeadShape<CStructWithTrailingOpts> trailing(seed);
+        compare(trailing, seed);
+    }
+    EXPECT_GT(compared, 5000);
+}
+
+namespace {
+
 // The innermost of a chain of one to three views at random bit offsets over a root, and one view
 // straight into the root at the summed offsets, of the same length: the same bits in either
 // bit order.
@@ -551,4 +668,130 @@ TEST(FieldDecodePaths, InputsInViewChainsDecodeAsOneViewOfTheirRoot)
     }
     EXPECT_GT(compared, 900);
     EXPECT_GT(unaligned, 300);
+}
+
+namespace {
+
+// The sized octet strings as they decoded by setting the size and then taking the octet string
+// decoding: the models the direct reading is checked against.
+class CSizeThenReadSpread : public CSpreadOctetStr
+{
+public:
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(fieldtypes::RemainingBits(bits, pos) / 8));
+        if (fieldtypes::RemainingBits(bits, pos) == 0) return;
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+class CSizeThenReadFixed : public CFixedSizeOctetStr
+{
+public:
+    using CFixedSizeOctetStr::CFixedSizeOctetStr;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(GetFixedSize());
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+class CSizeThenReadIPv4 : public CIPv4Address
+{
+public:
+    CSizeThenReadIPv4() : CIPv4Address(FALSE) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        static_cast<CZuDVOctetStr*>(val)->SetSize(GetSmallestSize());
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+};
+
+// Shapes of sized octet strings with the types S (spread), F (fixed size) and A (IPv4 address):
+// in a plain structure, in a length-wrapped structure (the spread string bounded by the length),
+// as the elements of a spread array, and alone.
+template <class S, class F, class A> struct CSizedShapes
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    S spread;
+    F fixed3{3};
+    F fixed0{0};
+    A address;
+    CSpreadArray addresses{&address};
+    CZuDTDStruct plain;
+    CWrapInLen<CStructWithTrailingOpts> wrapped;
+    CZuDTDStruct offGrid;
+    std::vector<const CZuDTD*> all;
+    CSizedShapes()
+    {
+        plain.AddMbr(CZuIdentified("A"), &u8, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("F"), &fixed3, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("E"), &fixed0, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("I"), &address, FALSE, nullptr);
+        plain.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        wrapped.AddMbr(CZuIdentified("A"), &u8, FALSE, nullptr);
+        wrapped.AddLenMember(CZuIdentified("L"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        wrapped.AddMbr(CZuIdentified("I"), &address, FALSE, nullptr);
+        wrapped.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        // A lead of 4 bits puts the strings off the octet grid.
+        offGrid.AddMbr(CZuIdentified("N"), &u4, FALSE, nullptr);
+        offGrid.AddMbr(CZuIdentified("F"), &fixed3, FALSE, nullptr);
+        offGrid.AddMbr(CZuIdentified("R"), &spread, FALSE, nullptr);
+        all = {&plain, &wrapped, &offGrid, &addresses, &spread, &fixed3, &address};
+    }
+};
+
+// The dump and encoding of a decoding, with the change flag of every value in the tree.
+std::string DumpEncodingAndMarks(CZuDV* v, const CZuBitString& bits)
+{
+    std::string out = DumpAndEncoding(v, bits);
+    std::vector<const CZuDV*> todo{v};
+    while (!todo.empty()) {
+        const CZuDV* d = todo.back();
+        todo.pop_back();
+        out += (d->GetFlags() & ZU_DV_CHANGED) ? "c" : "-";
+        if (!d->GetDTD()->AsMembered() && !d->GetDTD()->AsArray()) continue;
+        for (int32_t i = 0; i < d->GetSubValCount(); ++i)
+            if (const CZuDV* s = d->GetSubValAt(i)) todo.push_back(s);
+    }
+    return out + "\n";
+}
+
+} // namespace
+
+// Spread, fixed-size and address octet strings read directly decode as setting their size and
+// then taking the octet string decoding: values, errors, positions, encodings and change marks,
+// on random and cut inputs, in views on and off the octet grid, into fresh values and into values
+// decoded and encoded before (their cached encodings must go).
+TEST(FieldDecodePaths, SizedOctetStringsDecodeAsSizeThenOctetDecoding)
+{
+    const CSizedShapes<CSpreadOctetStr, CFixedSizeOctetStr, CIPv4Address> direct;
+    const CSizedShapes<CSizeThenReadSpread, CSizeThenReadFixed, CSizeThenReadIPv4> model;
+    std::mt19937 rng(1228);
+    int compared = 0;
+    for (size_t k = 0; k < direct.all.size(); ++k) {
+        auto reused = NewDV(*direct.all[k]);
+        auto reusedModel = NewDV(*model.all[k]);
+        for (int round = 0; round < 80; ++round) {
+            std::vector<int> in = RandomOctets(rng, rng() % 16);
+            // Mostly a length (second octet of the wrapped shape) that fits the data.
+            if (in.size() > 1 && rng() % 4 != 0) in[1] = static_cast<int>(rng() % in.size());
+            const CZuBitString whole = FromOctets(in);
+            const UINT offset = rng() % 3 == 0 ? rng() % 16 : 8 * (rng() % 2);
+            std::vector<int> padded = RandomOctets(rng, 2);
+            padded.insert(padded.end(), in.begin(), in.end());
+            CZuBitString outer = FromOctets(padded);
+            CZuBitString view(&outer, static_cast<int>(offset));
+            view.SetBitLength(static_cast<UINT>(padded.size() * 8) - offset - (rng() % 3 == 0 ? rng() % 8 : 0));
+            for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
+                SCOPED_TRACE(testing::Message() << "shape " << k << ", round " << round << ", offset " << offset);
+                EXPECT_EQ(DumpEncodingAndMarks(NewDV(*direct.all[k]).get(), *bits),
+                          DumpEncodingAndMarks(NewDV(*model.all[k]).get(), *bits));
+                EXPECT_EQ(DumpEncodingAndMarks(reused.get(), *bits), DumpEncodingAndMarks(reusedModel.get(), *bits));
+                compared += 2;
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
 }
