@@ -21,12 +21,6 @@ constexpr uint32_t kSwitchLdap = 0x10;
 constexpr uint32_t kSwitchDns = 0x100;
 constexpr uint32_t kSwitchOther = 0x200;
 
-bool HasCodeIn(const stock_msg& msg, uint32_t low, uint32_t high)
-{
-    bool found = false;
-    msg.FindCodeInRange(low, high, found);
-    return found;
-}
 std::string Text(const CString& s)
 {
     return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
@@ -132,6 +126,32 @@ void MapSubPdu(stock_msg& msg, const CCorrelationNode& node, const stock_call* c
 }
 } // namespace
 
+unsigned ZuCorrelationCodes(const stock_msg& msg)
+{
+    using namespace zu_correlation_codes;
+    unsigned seen = 0;
+    for (int i = 0; i < stock_msg::kCodeCount && msg.m_Codes[i] != -1; ++i) {
+        const uint32_t c = static_cast<uint32_t>(msg.m_Codes[i]);
+        if (c < 277) continue; // every set lies above
+        if (c < 0x4200) {
+            if (c == 277) seen |= firstAddress;
+            if (c == 278) seen |= secondAddress;
+            if (c == 2194) seen |= l2cap;
+            if (c >= 0x2F00 && c <= 0x30FF) seen |= diameter;
+            if (c >= 11152 && c <= 11155) seen |= dns;
+            continue;
+        }
+        if (c <= 0x42FF) seen |= ftp;
+        if (c >= 20480 && c <= 20495) seen |= firstAddress;
+        if (c >= 21760 && c <= 22015) seen |= ldap;
+        if (c == 23148) seen |= googleQuic;
+        if (c >= 24832 && c <= 25087) seen |= secondAddress;
+        if (c >= 31360 && c <= 31375) seen |= quic;
+        if (c == 1006608) seen |= addressCall;
+    }
+    return seen;
+}
+
 stock_call* CCallIntake::FindCallByKey(const std::string& key, int highestState) const
 {
     const auto it = m_byKey.find(key);
@@ -183,24 +203,27 @@ void CCallIntake::Expire(const stock_msg& msg)
 
 void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>* nodes)
 {
+    using namespace zu_correlation_codes;
     if (!m_bSequential) return;
     const uint32_t switches = m_settings.m_LimitMask;
     static const std::vector<CCorrelationNode> none;
     const auto& tree = nodes ? *nodes : none;
-    if ((switches & kSwitchDns) && HasCodeIn(msg, 11152, 11155)) CorrelateDns(msg, data);
+    // The steps change no code of the message: the sets are taken once.
+    const unsigned codes = ZuCorrelationCodes(msg);
+    if ((switches & kSwitchDns) && (codes & dns)) CorrelateDns(msg, data);
     if (switches & kSwitchOther) {
-        if (HasCodeIn(msg, 0x4200, 0x42FF)) CorrelateFtp(msg, data);
-        if (msg.FindCode(1006608)) {
+        if (codes & ftp) CorrelateFtp(msg, data);
+        if (codes & addressCall) {
             Expire(msg);
             TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
         }
-        if (msg.FindCode(23148)) CorrelateGoogleQuic(msg, data, tree);
-        if (msg.FindCode(2194)) CorrelateL2cap(msg, data, tree);
-        if (HasCodeIn(msg, 31360, 31375)) CorrelateQuic(msg, data, tree);
-        if (HasCodeIn(msg, 0x2F00, 0x30FF)) CorrelateDiameter(msg, data);
+        if (codes & googleQuic) CorrelateGoogleQuic(msg, data, tree);
+        if (codes & l2cap) CorrelateL2cap(msg, data, tree);
+        if (codes & quic) CorrelateQuic(msg, data, tree);
+        if (codes & diameter) CorrelateDiameter(msg, data);
     }
-    if ((switches & kSwitchLdap) && HasCodeIn(msg, 21760, 22015)) CorrelateLdap(msg, data);
-    CorrelateByAddress(msg, data);
+    if ((switches & kSwitchLdap) && (codes & ldap)) CorrelateLdap(msg, data);
+    CorrelateByAddress(msg, data, codes);
 }
 
 void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
@@ -266,11 +289,9 @@ void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
     }
 }
 
-void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data)
+void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data, unsigned codes)
 {
-    const bool first = msg.FindCode(277) || HasCodeIn(msg, 20480, 20495);
-    const bool second = msg.FindCode(278) || HasCodeIn(msg, 24832, 25087);
-    if (!first && !second) return;
+    if (!(codes & (zu_correlation_codes::firstAddress | zu_correlation_codes::secondAddress))) return;
     Expire(msg);
     TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
 }

@@ -575,3 +575,52 @@ TEST(CallIntakeTest, ForgettingEndedCallsWritesTheSameMessages)
         EXPECT_NE(std::string::npos, logs[1].find('E')) << "round " << round;
     }
 }
+
+// The code sets of the correlation steps, taken in one walk, against the look-ups of the code list
+// one set at a time, on random code lists around the sets' bounds (with codes after the first -1,
+// which count for neither).
+TEST(CallIntakeTest, CorrelationCodeSetsAnswerAsTheLookUps)
+{
+    using namespace zu_correlation_codes;
+    struct CSet
+    {
+        unsigned bit;
+        uint32_t low, high;
+    };
+    const CSet sets[] = {{dns, 11152, 11155},          {ftp, 0x4200, 0x42FF},     {addressCall, 1006608, 1006608},
+                         {googleQuic, 23148, 23148},   {l2cap, 2194, 2194},       {quic, 31360, 31375},
+                         {diameter, 0x2F00, 0x30FF},   {ldap, 21760, 22015},      {firstAddress, 277, 277},
+                         {firstAddress, 20480, 20495}, {secondAddress, 278, 278}, {secondAddress, 24832, 25087}};
+    std::vector<int32_t> near;
+    for (const CSet& s : sets)
+        for (int64_t d : {-2, -1, 0, 1, 2}) {
+            near.push_back(static_cast<int32_t>(s.low + d));
+            near.push_back(static_cast<int32_t>(s.high + d));
+        }
+    near.insert(near.end(), {0, 1, 127, 276, 279, 0x7FFFFFFF, -2, static_cast<int32_t>(0x80000000)});
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 20000; ++round) {
+        stock_msg msg;
+        const int count = static_cast<int>(rng() % (round % 50 == 0 ? stock_msg::kCodeCount + 1 : 12));
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pick = rng();
+            msg.m_Codes[i] = pick % 4 == 0 ? static_cast<int32_t>(rng() % 1100000)
+                                           : near[static_cast<size_t>(pick >> 2) % near.size()];
+        }
+        if (count < stock_msg::kCodeCount && rng() % 3 == 0) {
+            msg.m_Codes[count] = -1;
+            for (int i = count + 1; i < stock_msg::kCodeCount; ++i)
+                msg.m_Codes[i] = near[rng() % near.size()];
+        }
+        unsigned expected = 0;
+        for (const CSet& s : sets) {
+            bool found = false;
+            msg.FindCodeInRange(s.low, s.high, found);
+            if (s.low == s.high) {
+                EXPECT_EQ(found, msg.FindCode(static_cast<int32_t>(s.low))) << "round " << round;
+            }
+            if (found) expected |= s.bit;
+        }
+        ASSERT_EQ(expected, ZuCorrelationCodes(msg)) << "round " << round;
+    }
+}
