@@ -228,15 +228,21 @@ void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const 
 
 void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
 {
-    // "<IP protocol> <address> <address> <identifier>", made in one buffer.
+    // "<IP protocol> <address> <address> <identifier>", made in one buffer; the ends of the two
+    // address texts in it are noted for the parties of a new call.
+    size_t ends[4] = {};
     const auto key = [&](const CSockAddr& a, const CSockAddr& b) {
         std::string k;
         k.reserve(64);
         AppendNumber(k, data.m_nIPProtocol);
         k += ' ';
+        ends[0] = k.size();
         AppendAddr(k, a);
+        ends[1] = k.size();
         k += ' ';
+        ends[2] = k.size();
         AppendAddr(k, b);
+        ends[3] = k.size();
         k += ' ';
         AppendNumber(k, data.m_nIdentifier);
         return k;
@@ -249,8 +255,9 @@ void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
             call = NewKeyedCall(msg);
             RegisterKey(call, k);
             SetCallClass(call, 17);
-            SetParty(call, zu_call_data::callingParty, Addr(data.m_srcSockAddr));
-            SetParty(call, zu_call_data::calledParty, Addr(data.m_dstSockAddr));
+            // The parties are the address texts of the key.
+            SetParty(call, zu_call_data::callingParty, k.substr(ends[0], ends[1] - ends[0]));
+            SetParty(call, zu_call_data::calledParty, k.substr(ends[2], ends[3] - ends[2]));
         }
         // The query joins its call (the intake finds a call by the message's call id).
         TakeCallId(msg, call);

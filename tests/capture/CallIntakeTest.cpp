@@ -3,6 +3,7 @@
 // queues, time-outs run once a second, flushing, the FTP host-port, DIAMETER and LDAP keys, the
 // indexed call look-up against the plain scan, and a replay of shuffled markers and closes.
 #include "capture/calls/CallIntake.h"
+#include "capture/calls/PartyField.h"
 
 #include "capture/hooks/IPHookData.h"
 #include "capture/parser/MsgHeader.h"
@@ -164,6 +165,9 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
     noPort.ClearPort();
     clients.push_back(noPort);
     clients.emplace_back("192.0.2.9", 0);
+    // Texts longer than a party field.
+    clients.emplace_back("2001:db8:1234:5678:9abc:def0:1234:5678", 65535);
+    clients.emplace_back("2001:db8:1234:5678:9abc:def0:1234:5678", 7);
     ASSERT_TRUE(clients[0] == clients[1]) << "the scope does not take part in the comparison";
     ASSERT_NE(clients[0].ToString(true), clients[1].ToString(true));
     CCallIntake intake(Intake::Settings(0), Entries(true));
@@ -184,15 +188,20 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
         EXPECT_EQ("17 " + client + " " + server.ToString(true).GetString() + " 1",
                   std::string(call->m_KeyRecord.m_Key.GetString()))
             << i;
-        EXPECT_EQ(client, reinterpret_cast<const char*>(call->m_CallData + zu_call_data::callingParty)) << i;
+        // Both whole party fields, as the address texts make them.
+        BYTE parties[2][kPartyFieldSize];
+        FormatPartyField(parties[0], client.c_str());
+        FormatPartyField(parties[1], server.ToString(true).GetString());
+        EXPECT_EQ(0, std::memcmp(parties[0], call->m_CallData + zu_call_data::callingParty, kPartyFieldSize)) << i;
+        EXPECT_EQ(0, std::memcmp(parties[1], call->m_CallData + zu_call_data::calledParty, kPartyFieldSize)) << i;
         calls.push_back(call);
     }
     EXPECT_NE(calls[0], calls[1]);
     EXPECT_NE(calls[1], calls[2]);
     EXPECT_EQ(calls[1], calls[5003]);
-    EXPECT_EQ("192.0.2.9", std::string(reinterpret_cast<const char*>(calls[calls.size() - 2]->m_CallData +
+    EXPECT_EQ("192.0.2.9", std::string(reinterpret_cast<const char*>(calls[calls.size() - 4]->m_CallData +
                                                                      zu_call_data::callingParty)));
-    EXPECT_NE(calls[calls.size() - 2], calls.back());
+    EXPECT_NE(calls[calls.size() - 4], calls[calls.size() - 3]);
 }
 
 TEST(CallIntakeTest, DurationAndEndTimeOfAnsweredAndFlushedCalls)
