@@ -189,9 +189,9 @@ void CCallIntake::AddCallAddress(stock_call* call, const CSockAddr& address)
     m_byAddress[address] = call;
 }
 
-stock_call* CCallIntake::NewKeyedCall(stock_msg& msg)
+stock_call* CCallIntake::NewKeyedCall(stock_msg& msg, int callClass)
 {
-    stock_call* call = NewCall(msg, true);
+    stock_call* call = NewCall(msg, true, callClass);
     call->m_KeyRecord = stock_call::CKeyRecord();
     return call;
 }
@@ -252,9 +252,8 @@ void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
         Expire(msg);
         stock_call* call = FindCallByKey(k, 0);
         if (!call) {
-            call = NewKeyedCall(msg);
+            call = NewKeyedCall(msg, 17);
             RegisterKey(call, k);
-            SetCallClass(call, 17);
             // The parties are the address texts of the key.
             SetParty(call, zu_call_data::callingParty, k.substr(ends[0], ends[1] - ends[0]));
             SetParty(call, zu_call_data::calledParty, k.substr(ends[2], ends[3] - ends[2]));
@@ -280,9 +279,8 @@ void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
     Expire(msg);
     stock_call* call = FindCallByKey(k, 0);
     if (!call) {
-        call = NewKeyedCall(msg);
+        call = NewKeyedCall(msg, 26);
         RegisterKey(call, k);
-        SetCallClass(call, 26);
         SetParty(call, zu_call_data::callingParty, Addr(first));
         SetParty(call, zu_call_data::calledParty, Addr(second));
     }

@@ -195,7 +195,7 @@ void CCallIntake::Unindex(stock_call* old, size_t index)
     m_notOpen.erase(index);
 }
 
-stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
+stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId, int callClass)
 {
     if (!assignId) {
         stock_call* current = msg.GetFirstCall();
@@ -224,6 +224,8 @@ stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
     if (assignId) Put32(call->m_Header, callId, static_cast<uint32_t>(index) | 0x80000000u);
     m_indexOf[call.get()] = index;
     m_byId[call->GetId()].insert(index);
+    // The class is in place before the call's deadline is first indexed: it is indexed once.
+    if (callClass >= 0) call->m_Header[zu_call_header::callClass] = static_cast<BYTE>(callClass);
     SetState(call.get(), 0);
     return call.get();
 }

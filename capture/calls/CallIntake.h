@@ -113,7 +113,9 @@ public:
     stock_call* FindCallForMsgByScan(const stock_msg& msg, int highestState) const;
     stock_call* FindCallById(int32_t id, int highestState) const;
     stock_call* FindCallByLink(const stock_msg& msg, int highestState) const;
-    stock_call* NewCall(stock_msg& msg, bool assignId);
+    // A new open call of the message; with a call class (0 to 255) it is made of that class, as
+    // SetCallClass would set it right after.
+    stock_call* NewCall(stock_msg& msg, bool assignId, int callClass = -1);
     stock_call* NewCallFromMarker(const stock_msg& marker);
     void EndCallFromMarker(const stock_msg& marker);
     void CloseCall(stock_call* call, const stock_msg& msg);
@@ -175,7 +177,7 @@ private:
     void CorrelateQuic(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes);
     void CorrelateDiameter(stock_msg& msg, const CIPHookData& data);
     void CorrelateLdap(stock_msg& msg, const CIPHookData& data);
-    stock_call* NewKeyedCall(stock_msg& msg);
+    stock_call* NewKeyedCall(stock_msg& msg, int callClass = -1);
     // The open call under the destination connection id, else under the source one.
     stock_call* FindConnectionCall(const CString* dcid, const CString* scid) const;
     // A new call under the key with both addresses of the frame and the parties given.
