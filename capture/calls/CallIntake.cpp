@@ -534,7 +534,11 @@ void CCallIntake::AddMsg(stock_msg* raw, int mode)
 void CCallIntake::AddMsgFiltered(stock_msg* msg)
 {
     const bool matches = m_rules.MatchFilter(EntryOf(*msg), *msg, false);
+    // The lists use the kept buffers (a nested call finds them taken and makes its own).
     std::vector<stock_call*> calls;
+    calls.swap(m_scratchCalls);
+    std::vector<ZuRef<stock_msg>> endMarkers;
+    endMarkers.swap(m_scratchMarkers);
     POSITION pos = msg->m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
@@ -548,7 +552,6 @@ void CCallIntake::AddMsgFiltered(stock_msg* msg)
     if (calls.empty() && !m_rules.IsNonCallMsg(*msg))
         if (stock_call* call = FindCallForMsg(*msg, 1)) calls.push_back(call);
 
-    std::vector<ZuRef<stock_msg>> endMarkers;
     for (stock_call* call : calls) {
         const CMsgFilterEntry& entry = EntryOfCall(*call);
         if (matches && entry.m_bAnchor) {
@@ -569,6 +572,10 @@ void CCallIntake::AddMsgFiltered(stock_msg* msg)
     if (matches) Append(msg);
     for (auto& marker : endMarkers)
         Append(marker.get());
+    calls.clear();
+    endMarkers.clear();
+    m_scratchCalls.swap(calls);
+    m_scratchMarkers.swap(endMarkers);
 }
 
 void CCallIntake::AddMsgCallModes(stock_msg* msg, int filterMode)

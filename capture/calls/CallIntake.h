@@ -200,6 +200,9 @@ private:
     bool m_bDirectionAware = true;
 
     std::vector<ZuRef<stock_msg>> m_msgs;
+    // Buffers the message intake keeps for its per-message lists of calls and end markers.
+    std::vector<stock_call*> m_scratchCalls;
+    std::vector<ZuRef<stock_msg>> m_scratchMarkers;
     stock_call* CallAt(size_t index) const
     {
         const auto it = m_calls.find(index);
