@@ -174,8 +174,8 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
     if (linkType != m_nCheckedLinkType) {
         m_nCheckedLinkType = linkType;
         m_nCheckedLinkCode = ZuCaptureLinkCode(linkType);
-        m_bCheckedLinkUsable = m_nCheckedLinkCode >= 0 &&
-                               (GetLinkTypeName(linkType, nullptr).IsEmpty() || IsLinkTypeSupported(linkType));
+        m_bCheckedLinkUsable =
+            m_nCheckedLinkCode >= 0 && (GetLinkTypeName(linkType, nullptr).IsEmpty() || IsLinkTypeSupported(linkType));
     }
     const int32_t code = m_nCheckedLinkCode;
     if (!m_bCheckedLinkUsable) {
