@@ -21,12 +21,6 @@ constexpr uint32_t kSwitchLdap = 0x10;
 constexpr uint32_t kSwitchDns = 0x100;
 constexpr uint32_t kSwitchOther = 0x200;
 
-bool HasCodeIn(const stock_msg& msg, uint32_t low, uint32_t high)
-{
-    bool found = false;
-    msg.FindCodeInRange(low, high, found);
-    return found;
-}
 std::string Text(const CString& s)
 {
     return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
@@ -132,6 +126,32 @@ void MapSubPdu(stock_msg& msg, const CCorrelationNode& node, const stock_call* c
 }
 } // namespace
 
+unsigned ZuCorrelationCodes(const stock_msg& msg)
+{
+    using namespace zu_correlation_codes;
+    unsigned seen = 0;
+    for (int i = 0; i < stock_msg::kCodeCount && msg.m_Codes[i] != -1; ++i) {
+        const uint32_t c = static_cast<uint32_t>(msg.m_Codes[i]);
+        if (c < 277) continue; // every set lies above
+        if (c < 0x4200) {
+            if (c == 277) seen |= firstAddress;
+            if (c == 278) seen |= secondAddress;
+            if (c == 2194) seen |= l2cap;
+            if (c >= 0x2F00 && c <= 0x30FF) seen |= diameter;
+            if (c >= 11152 && c <= 11155) seen |= dns;
+            continue;
+        }
+        if (c <= 0x42FF) seen |= ftp;
+        if (c >= 20480 && c <= 20495) seen |= firstAddress;
+        if (c >= 21760 && c <= 22015) seen |= ldap;
+        if (c == 23148) seen |= googleQuic;
+        if (c >= 24832 && c <= 25087) seen |= secondAddress;
+        if (c >= 31360 && c <= 31375) seen |= quic;
+        if (c == 1006608) seen |= addressCall;
+    }
+    return seen;
+}
+
 stock_call* CCallIntake::FindCallByKey(const std::string& key, int highestState) const
 {
     const auto it = m_byKey.find(key);
@@ -169,9 +189,9 @@ void CCallIntake::AddCallAddress(stock_call* call, const CSockAddr& address)
     m_byAddress[address] = call;
 }
 
-stock_call* CCallIntake::NewKeyedCall(stock_msg& msg)
+stock_call* CCallIntake::NewKeyedCall(stock_msg& msg, int callClass)
 {
-    stock_call* call = NewCall(msg, true);
+    stock_call* call = NewCall(msg, true, callClass);
     call->m_KeyRecord = stock_call::CKeyRecord();
     return call;
 }
@@ -183,37 +203,46 @@ void CCallIntake::Expire(const stock_msg& msg)
 
 void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>* nodes)
 {
+    using namespace zu_correlation_codes;
     if (!m_bSequential) return;
     const uint32_t switches = m_settings.m_LimitMask;
     static const std::vector<CCorrelationNode> none;
     const auto& tree = nodes ? *nodes : none;
-    if ((switches & kSwitchDns) && HasCodeIn(msg, 11152, 11155)) CorrelateDns(msg, data);
+    // The steps change no code of the message: the sets are taken once.
+    const unsigned codes = ZuCorrelationCodes(msg);
+    if ((switches & kSwitchDns) && (codes & dns)) CorrelateDns(msg, data);
     if (switches & kSwitchOther) {
-        if (HasCodeIn(msg, 0x4200, 0x42FF)) CorrelateFtp(msg, data);
-        if (msg.FindCode(1006608)) {
+        if (codes & ftp) CorrelateFtp(msg, data);
+        if (codes & addressCall) {
             Expire(msg);
             TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
         }
-        if (msg.FindCode(23148)) CorrelateGoogleQuic(msg, data, tree);
-        if (msg.FindCode(2194)) CorrelateL2cap(msg, data, tree);
-        if (HasCodeIn(msg, 31360, 31375)) CorrelateQuic(msg, data, tree);
-        if (HasCodeIn(msg, 0x2F00, 0x30FF)) CorrelateDiameter(msg, data);
+        if (codes & googleQuic) CorrelateGoogleQuic(msg, data, tree);
+        if (codes & l2cap) CorrelateL2cap(msg, data, tree);
+        if (codes & quic) CorrelateQuic(msg, data, tree);
+        if (codes & diameter) CorrelateDiameter(msg, data);
     }
-    if ((switches & kSwitchLdap) && HasCodeIn(msg, 21760, 22015)) CorrelateLdap(msg, data);
-    CorrelateByAddress(msg, data);
+    if ((switches & kSwitchLdap) && (codes & ldap)) CorrelateLdap(msg, data);
+    CorrelateByAddress(msg, data, codes);
 }
 
 void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
 {
-    // "<IP protocol> <address> <address> <identifier>", made in one buffer.
+    // "<IP protocol> <address> <address> <identifier>", made in one buffer; the ends of the two
+    // address texts in it are noted for the parties of a new call.
+    size_t ends[4] = {};
     const auto key = [&](const CSockAddr& a, const CSockAddr& b) {
         std::string k;
         k.reserve(64);
         AppendNumber(k, data.m_nIPProtocol);
         k += ' ';
+        ends[0] = k.size();
         AppendAddr(k, a);
+        ends[1] = k.size();
         k += ' ';
+        ends[2] = k.size();
         AppendAddr(k, b);
+        ends[3] = k.size();
         k += ' ';
         AppendNumber(k, data.m_nIdentifier);
         return k;
@@ -223,11 +252,11 @@ void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
         Expire(msg);
         stock_call* call = FindCallByKey(k, 0);
         if (!call) {
-            call = NewKeyedCall(msg);
+            call = NewKeyedCall(msg, 17);
             RegisterKey(call, k);
-            SetCallClass(call, 17);
-            SetParty(call, zu_call_data::callingParty, Addr(data.m_srcSockAddr));
-            SetParty(call, zu_call_data::calledParty, Addr(data.m_dstSockAddr));
+            // The parties are the address texts of the key.
+            SetParty(call, zu_call_data::callingParty, k.substr(ends[0], ends[1] - ends[0]));
+            SetParty(call, zu_call_data::calledParty, k.substr(ends[2], ends[3] - ends[2]));
         }
         // The query joins its call (the intake finds a call by the message's call id).
         TakeCallId(msg, call);
@@ -250,9 +279,8 @@ void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
     Expire(msg);
     stock_call* call = FindCallByKey(k, 0);
     if (!call) {
-        call = NewKeyedCall(msg);
+        call = NewKeyedCall(msg, 26);
         RegisterKey(call, k);
-        SetCallClass(call, 26);
         SetParty(call, zu_call_data::callingParty, Addr(first));
         SetParty(call, zu_call_data::calledParty, Addr(second));
     }
@@ -266,11 +294,9 @@ void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
     }
 }
 
-void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data)
+void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data, unsigned codes)
 {
-    const bool first = msg.FindCode(277) || HasCodeIn(msg, 20480, 20495);
-    const bool second = msg.FindCode(278) || HasCodeIn(msg, 24832, 25087);
-    if (!first && !second) return;
+    if (!(codes & (zu_correlation_codes::firstAddress | zu_correlation_codes::secondAddress))) return;
     Expire(msg);
     TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
 }

@@ -195,7 +195,7 @@ void CCallIntake::Unindex(stock_call* old, size_t index)
     m_notOpen.erase(index);
 }
 
-stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
+stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId, int callClass)
 {
     if (!assignId) {
         stock_call* current = msg.GetFirstCall();
@@ -224,6 +224,8 @@ stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
     if (assignId) Put32(call->m_Header, callId, static_cast<uint32_t>(index) | 0x80000000u);
     m_indexOf[call.get()] = index;
     m_byId[call->GetId()].insert(index);
+    // The class is in place before the call's deadline is first indexed: it is indexed once.
+    if (callClass >= 0) call->m_Header[zu_call_header::callClass] = static_cast<BYTE>(callClass);
     SetState(call.get(), 0);
     return call.get();
 }
@@ -532,7 +534,11 @@ void CCallIntake::AddMsg(stock_msg* raw, int mode)
 void CCallIntake::AddMsgFiltered(stock_msg* msg)
 {
     const bool matches = m_rules.MatchFilter(EntryOf(*msg), *msg, false);
+    // The lists use the kept buffers (a nested call finds them taken and makes its own).
     std::vector<stock_call*> calls;
+    calls.swap(m_scratchCalls);
+    std::vector<ZuRef<stock_msg>> endMarkers;
+    endMarkers.swap(m_scratchMarkers);
     POSITION pos = msg->m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
@@ -546,7 +552,6 @@ void CCallIntake::AddMsgFiltered(stock_msg* msg)
     if (calls.empty() && !m_rules.IsNonCallMsg(*msg))
         if (stock_call* call = FindCallForMsg(*msg, 1)) calls.push_back(call);
 
-    std::vector<ZuRef<stock_msg>> endMarkers;
     for (stock_call* call : calls) {
         const CMsgFilterEntry& entry = EntryOfCall(*call);
         if (matches && entry.m_bAnchor) {
@@ -567,6 +572,10 @@ void CCallIntake::AddMsgFiltered(stock_msg* msg)
     if (matches) Append(msg);
     for (auto& marker : endMarkers)
         Append(marker.get());
+    calls.clear();
+    endMarkers.clear();
+    m_scratchCalls.swap(calls);
+    m_scratchMarkers.swap(endMarkers);
 }
 
 void CCallIntake::AddMsgCallModes(stock_msg* msg, int filterMode)

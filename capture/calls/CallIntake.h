@@ -51,6 +51,24 @@ struct CCorrelationNode
     int32_t m_EventCode = -1;
 };
 
+// The code sets that the correlation steps look for in a frame's code list.
+namespace zu_correlation_codes {
+constexpr unsigned dns = 1u << 0;           // 11152 to 11155
+constexpr unsigned ftp = 1u << 1;           // 0x4200 to 0x42FF
+constexpr unsigned addressCall = 1u << 2;   // 1006608
+constexpr unsigned googleQuic = 1u << 3;    // 23148
+constexpr unsigned l2cap = 1u << 4;         // 2194
+constexpr unsigned quic = 1u << 5;          // 31360 to 31375
+constexpr unsigned diameter = 1u << 6;      // 0x2F00 to 0x30FF
+constexpr unsigned ldap = 1u << 7;          // 21760 to 22015
+constexpr unsigned firstAddress = 1u << 8;  // 277, 20480 to 20495
+constexpr unsigned secondAddress = 1u << 9; // 278, 24832 to 25087
+} // namespace zu_correlation_codes
+
+// The sets of zu_correlation_codes that the message's code list (up to its first -1) meets, from
+// one walk over the list.
+unsigned ZuCorrelationCodes(const stock_msg& msg);
+
 class CCallIntake
 {
 public:
@@ -95,7 +113,9 @@ public:
     stock_call* FindCallForMsgByScan(const stock_msg& msg, int highestState) const;
     stock_call* FindCallById(int32_t id, int highestState) const;
     stock_call* FindCallByLink(const stock_msg& msg, int highestState) const;
-    stock_call* NewCall(stock_msg& msg, bool assignId);
+    // A new open call of the message; with a call class (0 to 255) it is made of that class, as
+    // SetCallClass would set it right after.
+    stock_call* NewCall(stock_msg& msg, bool assignId, int callClass = -1);
     stock_call* NewCallFromMarker(const stock_msg& marker);
     void EndCallFromMarker(const stock_msg& marker);
     void CloseCall(stock_call* call, const stock_msg& msg);
@@ -151,13 +171,13 @@ private:
     // Correlation steps.
     void CorrelateDns(stock_msg& msg, const CIPHookData& data);
     void CorrelateFtp(stock_msg& msg, const CIPHookData& data);
-    void CorrelateByAddress(stock_msg& msg, const CIPHookData& data);
+    void CorrelateByAddress(stock_msg& msg, const CIPHookData& data, unsigned codes);
     void CorrelateGoogleQuic(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes);
     void CorrelateL2cap(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes);
     void CorrelateQuic(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes);
     void CorrelateDiameter(stock_msg& msg, const CIPHookData& data);
     void CorrelateLdap(stock_msg& msg, const CIPHookData& data);
-    stock_call* NewKeyedCall(stock_msg& msg);
+    stock_call* NewKeyedCall(stock_msg& msg, int callClass = -1);
     // The open call under the destination connection id, else under the source one.
     stock_call* FindConnectionCall(const CString* dcid, const CString* scid) const;
     // A new call under the key with both addresses of the frame and the parties given.
@@ -180,6 +200,9 @@ private:
     bool m_bDirectionAware = true;
 
     std::vector<ZuRef<stock_msg>> m_msgs;
+    // Buffers the message intake keeps for its per-message lists of calls and end markers.
+    std::vector<stock_call*> m_scratchCalls;
+    std::vector<ZuRef<stock_msg>> m_scratchMarkers;
     stock_call* CallAt(size_t index) const
     {
         const auto it = m_calls.find(index);

@@ -170,8 +170,15 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
     }
     if (extras) extras->m_Interface = interface;
     if (linkType == -1) linkType = 1;
-    const int32_t code = ZuCaptureLinkCode(linkType);
-    if (code < 0 || (!GetLinkTypeName(linkType, nullptr).IsEmpty() && !IsLinkTypeSupported(linkType))) {
+    // A capture's frames mostly keep one link type: its answers are taken once while it lasts.
+    if (linkType != m_nCheckedLinkType) {
+        m_nCheckedLinkType = linkType;
+        m_nCheckedLinkCode = ZuCaptureLinkCode(linkType);
+        m_bCheckedLinkUsable =
+            m_nCheckedLinkCode >= 0 && (GetLinkTypeName(linkType, nullptr).IsEmpty() || IsLinkTypeSupported(linkType));
+    }
+    const int32_t code = m_nCheckedLinkCode;
+    if (!m_bCheckedLinkUsable) {
         error.Format("Unsupported PCAP data link type %d.", linkType);
         return false;
     }

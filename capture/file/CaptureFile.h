@@ -80,6 +80,11 @@ private:
     pcapng_handle* m_pHandle = nullptr;
     uint64_t m_nFileSize = 0;
     CString m_strPath;
+    // The link type of the frame read last, its link code and whether the import takes it (the
+    // answers depend on the type alone).
+    int32_t m_nCheckedLinkType = -1;
+    int32_t m_nCheckedLinkCode = -1;
+    bool m_bCheckedLinkUsable = false;
 };
 
 // The link code of a capture link type (-1 counts as 1); 16 for a type without a display name,

@@ -208,7 +208,8 @@ bool CMsgFilterRules::MatchFilter(const CMsgFilterEntry& entry, const stock_msg&
         if (!entry.m_CallIds.Matches(id & 0x7FFF)) return false;
     }
     if (skipDetail) return true;
-    if (!MatchFilterCodes(entry, msg)) return false;
+    // A frame's codes passed in its address test above.
+    if (kind != kKindFrame && !MatchFilterCodes(entry, msg)) return false;
     const uint32_t s = U32(msg, timeSeconds), ns = U32(msg, timeNanoseconds);
     const bool unset = BoundOpen(s, ns);
     const auto key = [](uint32_t sec, uint32_t nsec) { return uint64_t{sec} << 32 | nsec; };

@@ -44,9 +44,8 @@ bool IsPortProtocolDecodable(int32_t ipProtocol)
     return PortProtocolToDecoderCode(ipProtocol) != 0;
 }
 
-CArrayEx<CZuPCO*> DecoderCodePCOs(int32_t code, const CZuDataTypeRegistry* registry)
+CZuPCO* DecoderCodePCO(int32_t code, const CZuDataTypeRegistry* registry)
 {
-    CArrayEx<CZuPCO*> pcos;
     const char* id = nullptr;
     switch (code) {
     case kDecoderCodeHTTP: id = "HTTP"; break;
@@ -55,11 +54,16 @@ CArrayEx<CZuPCO*> DecoderCodePCOs(int32_t code, const CZuDataTypeRegistry* regis
     case kDecoderCodeStatefulDNS: id = "StatefulDNS"; break;
     case kDecoderCodeLLMNR: id = "LLMNR"; break;
     case kDecoderCodeNTP: id = "NTP"; break;
-    default: return pcos;
+    default: return nullptr;
     }
     if (!registry) registry = ZuGetCurrentRegistry();
-    if (!registry) return pcos;
-    if (CZuPCO* pco = registry->FindPCO(id)) pcos.Add(pco);
+    return registry ? registry->FindPCO(id) : nullptr;
+}
+
+CArrayEx<CZuPCO*> DecoderCodePCOs(int32_t code, const CZuDataTypeRegistry* registry)
+{
+    CArrayEx<CZuPCO*> pcos;
+    if (CZuPCO* pco = DecoderCodePCO(code, registry)) pcos.Add(pco);
     return pcos;
 }
 
@@ -183,8 +187,7 @@ int32_t CCaptureHookOwner::CTransportResolver::Select(void* context, const CZuPC
         for (CZuPCO* pco : {m_pFamily->m_pTLS10, m_pFamily->m_pTLS11, m_pFamily->m_pTLS12})
             if (pco) allowed.Add(pco);
     } else {
-        for (CZuPCO* pco : DecoderCodePCOs(code, m_pFamily ? &m_pFamily->GetRegistry() : nullptr))
-            allowed.Add(pco);
+        if (CZuPCO* pco = DecoderCodePCO(code, m_pFamily ? &m_pFamily->GetRegistry() : nullptr)) allowed.Add(pco);
     }
     // No candidate (a port pair the map does not answer): the provider chooses by its own
     // discriminators.

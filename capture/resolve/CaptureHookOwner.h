@@ -40,6 +40,8 @@ bool IsPortProtocolDecodable(int32_t ipProtocol);
 // when none is given): 64 "HTTP", 141 "DNS", 144 "mDNS", 150 "StatefulDNS", 152 "LLMNR",
 // 173 "NTP". A PCO the registry does not hold gives no candidate; other codes give none.
 CArrayEx<CZuPCO*> DecoderCodePCOs(int32_t code, const CZuDataTypeRegistry* registry = nullptr);
+// The one candidate of DecoderCodePCOs, or null when it gives none.
+CZuPCO* DecoderCodePCO(int32_t code, const CZuDataTypeRegistry* registry = nullptr);
 
 // Capture link types that have a start PCO.
 constexpr int32_t kLinkEthernet = 0;

@@ -3,6 +3,7 @@
 // queues, time-outs run once a second, flushing, the FTP host-port, DIAMETER and LDAP keys, the
 // indexed call look-up against the plain scan, and a replay of shuffled markers and closes.
 #include "capture/calls/CallIntake.h"
+#include "capture/calls/PartyField.h"
 
 #include "capture/hooks/IPHookData.h"
 #include "capture/parser/MsgHeader.h"
@@ -164,6 +165,9 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
     noPort.ClearPort();
     clients.push_back(noPort);
     clients.emplace_back("192.0.2.9", 0);
+    // Texts longer than a party field.
+    clients.emplace_back("2001:db8:1234:5678:9abc:def0:1234:5678", 65535);
+    clients.emplace_back("2001:db8:1234:5678:9abc:def0:1234:5678", 7);
     ASSERT_TRUE(clients[0] == clients[1]) << "the scope does not take part in the comparison";
     ASSERT_NE(clients[0].ToString(true), clients[1].ToString(true));
     CCallIntake intake(Intake::Settings(0), Entries(true));
@@ -184,15 +188,20 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
         EXPECT_EQ("17 " + client + " " + server.ToString(true).GetString() + " 1",
                   std::string(call->m_KeyRecord.m_Key.GetString()))
             << i;
-        EXPECT_EQ(client, reinterpret_cast<const char*>(call->m_CallData + zu_call_data::callingParty)) << i;
+        // Both whole party fields, as the address texts make them.
+        BYTE parties[2][kPartyFieldSize];
+        FormatPartyField(parties[0], client.c_str());
+        FormatPartyField(parties[1], server.ToString(true).GetString());
+        EXPECT_EQ(0, std::memcmp(parties[0], call->m_CallData + zu_call_data::callingParty, kPartyFieldSize)) << i;
+        EXPECT_EQ(0, std::memcmp(parties[1], call->m_CallData + zu_call_data::calledParty, kPartyFieldSize)) << i;
         calls.push_back(call);
     }
     EXPECT_NE(calls[0], calls[1]);
     EXPECT_NE(calls[1], calls[2]);
     EXPECT_EQ(calls[1], calls[5003]);
-    EXPECT_EQ("192.0.2.9", std::string(reinterpret_cast<const char*>(calls[calls.size() - 2]->m_CallData +
+    EXPECT_EQ("192.0.2.9", std::string(reinterpret_cast<const char*>(calls[calls.size() - 4]->m_CallData +
                                                                      zu_call_data::callingParty)));
-    EXPECT_NE(calls[calls.size() - 2], calls.back());
+    EXPECT_NE(calls[calls.size() - 4], calls[calls.size() - 3]);
 }
 
 TEST(CallIntakeTest, DurationAndEndTimeOfAnsweredAndFlushedCalls)
@@ -573,5 +582,54 @@ TEST(CallIntakeTest, ForgettingEndedCallsWritesTheSameMessages)
         }
         EXPECT_EQ(logs[0], logs[1]) << "round " << round;
         EXPECT_NE(std::string::npos, logs[1].find('E')) << "round " << round;
+    }
+}
+
+// The code sets of the correlation steps, taken in one walk, against the look-ups of the code list
+// one set at a time, on random code lists around the sets' bounds (with codes after the first -1,
+// which count for neither).
+TEST(CallIntakeTest, CorrelationCodeSetsAnswerAsTheLookUps)
+{
+    using namespace zu_correlation_codes;
+    struct CSet
+    {
+        unsigned bit;
+        uint32_t low, high;
+    };
+    const CSet sets[] = {{dns, 11152, 11155},          {ftp, 0x4200, 0x42FF},     {addressCall, 1006608, 1006608},
+                         {googleQuic, 23148, 23148},   {l2cap, 2194, 2194},       {quic, 31360, 31375},
+                         {diameter, 0x2F00, 0x30FF},   {ldap, 21760, 22015},      {firstAddress, 277, 277},
+                         {firstAddress, 20480, 20495}, {secondAddress, 278, 278}, {secondAddress, 24832, 25087}};
+    std::vector<int32_t> near;
+    for (const CSet& s : sets)
+        for (int64_t d : {-2, -1, 0, 1, 2}) {
+            near.push_back(static_cast<int32_t>(s.low + d));
+            near.push_back(static_cast<int32_t>(s.high + d));
+        }
+    near.insert(near.end(), {0, 1, 127, 276, 279, 0x7FFFFFFF, -2, static_cast<int32_t>(0x80000000)});
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 20000; ++round) {
+        stock_msg msg;
+        const int count = static_cast<int>(rng() % (round % 50 == 0 ? stock_msg::kCodeCount + 1 : 12));
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pick = rng();
+            msg.m_Codes[i] = pick % 4 == 0 ? static_cast<int32_t>(rng() % 1100000)
+                                           : near[static_cast<size_t>(pick >> 2) % near.size()];
+        }
+        if (count < stock_msg::kCodeCount && rng() % 3 == 0) {
+            msg.m_Codes[count] = -1;
+            for (int i = count + 1; i < stock_msg::kCodeCount; ++i)
+                msg.m_Codes[i] = near[rng() % near.size()];
+        }
+        unsigned expected = 0;
+        for (const CSet& s : sets) {
+            bool found = false;
+            msg.FindCodeInRange(s.low, s.high, found);
+            if (s.low == s.high) {
+                EXPECT_EQ(found, msg.FindCode(static_cast<int32_t>(s.low))) << "round " << round;
+            }
+            if (found) expected |= s.bit;
+        }
+        ASSERT_EQ(expected, ZuCorrelationCodes(msg)) << "round " << round;
     }
 }

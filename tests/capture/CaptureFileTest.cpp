@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,70 @@ TEST_F(CaptureFileTest, LinkTypesAndFrameRelay)
         if (!c.read) continue;
         EXPECT_EQ(c.code, f.m_Record[4]);
         EXPECT_EQ(c.payload, std::string(reinterpret_cast<const char*>(f.Data()), f.DataLength()));
+    }
+}
+
+// Frames of interfaces of several link types in a random order read as each reads alone from a
+// capture of its own (whose first frame has its link type looked at afresh).
+TEST_F(CaptureFileTest, InterleavedLinkTypesReadAsAlone)
+{
+    const std::string ip = "\x45\x00\x00\x14";
+    const std::string relay = std::string("\x18\x41\x03\xCC", 4) + ip;
+    const std::string notIPv4 = std::string("\x18\x41\x03\x80", 4) + ip;
+    const struct
+    {
+        uint16_t linkType;
+        std::string data;
+    } kinds[] = {{1, ip}, {140, ip}, {250, ip}, {107, relay}, {107, notIPv4}, {113, ip}, {0, ip}, {229, ip}};
+    struct CRead
+    {
+        bool read = false, stop = false;
+        std::string error, record;
+    };
+    const auto readAll = [](const std::string& path, size_t frames) {
+        std::vector<CRead> out;
+        CCaptureFile file;
+        EXPECT_TRUE(file.Open(path.c_str()).IsEmpty());
+        for (size_t i = 0; i < frames; ++i) {
+            CCaptureFrame f;
+            CRead r;
+            CString error;
+            r.read = file.ReadFrame(f, r.stop, error);
+            r.error = error.GetString();
+            if (r.read) r.record.assign(reinterpret_cast<const char*>(f.m_Record.data()), f.m_Length + 4);
+            out.push_back(r);
+        }
+        return out;
+    };
+    std::vector<CRead> alone;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        CTestPcapng one;
+        one.Shb().Idb(kinds[k].linkType).Epb(0, 1000, kinds[k].data);
+        alone.push_back(readAll(Write("alone" + std::to_string(k) + ".pcapng", one.Bytes()), 1)[0]);
+    }
+    std::srand(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CTestPcapng mixed;
+        mixed.Shb();
+        for (const auto& k : kinds)
+            mixed.Idb(k.linkType);
+        std::vector<size_t> order;
+        for (int i = 0; i < 60; ++i)
+            order.push_back(static_cast<size_t>(std::rand()) % std::size(kinds));
+        for (size_t k : order)
+            mixed.Epb(static_cast<uint32_t>(k), 1000, kinds[k].data);
+        const std::vector<CRead> got = readAll(Write("mixed.pcapng", mixed.Bytes()), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const CRead& want = alone[order[i]];
+            EXPECT_EQ(want.read, got[i].read) << i;
+            EXPECT_EQ(want.stop, got[i].stop) << i;
+            EXPECT_EQ(want.error, got[i].error) << i;
+            // The records differ in the interface number only.
+            std::string record = got[i].record;
+            if (record.size() >= 13 && want.record.size() >= 13) std::memcpy(&record[9], want.record.data() + 9, 4);
+            EXPECT_EQ(want.record, record) << i;
+        }
     }
 }
 

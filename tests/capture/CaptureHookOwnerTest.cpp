@@ -95,6 +95,13 @@ TEST(CaptureDecoderCodes, CandidatePCOsByCode)
     EXPECT_EQ(1, DecoderCodePCOs(141).GetSize());
     ZuSetCurrentRegistry(nullptr);
     EXPECT_EQ(0, DecoderCodePCOs(141).GetSize());
+    // The single candidate by itself, from the registry given or the current one.
+    for (const auto& r : rows)
+        EXPECT_EQ(r.pco, DecoderCodePCO(r.code, &s.reg)) << r.code;
+    ZuSetCurrentRegistry(&s.reg);
+    EXPECT_EQ(s.dns.m_pDNS, DecoderCodePCO(141));
+    ZuSetCurrentRegistry(nullptr);
+    EXPECT_EQ(nullptr, DecoderCodePCO(141));
 }
 
 TEST(CaptureStartPCO, ByLinkType)

@@ -425,3 +425,34 @@ TEST(MsgFilterTest, EntryIndexOfAMessage)
     text->m_Header[11] = 2;
     EXPECT_EQ(8, ZuMsgFilterEntryIndex(*text));
 }
+
+// Every kind of message that the filter tests in detail passes it when its codes pass the code
+// test and it passes the filter with the code test open (every code in the set), on random code
+// sets, modes and code lists of frames and other kinds.
+TEST(MsgFilterTest, CodeTestJoinsTheOtherTestsOnRandomMessages)
+{
+    CDecodingSettings settings;
+    CMsgFilterRules rules(settings);
+    std::mt19937 rng(1228);
+    const BYTE kinds[] = {56, 56, 101, 108, 60, 100};
+    for (int round = 0; round < 20000; ++round) {
+        CMsgFilterEntry entry;
+        entry.m_CodeMode = static_cast<BYTE>(rng() % 4);
+        for (uint32_t n = rng() % 3; n > 0; --n) {
+            const uint32_t low = 250 + rng() % 40;
+            entry.m_Codes.AddRange(low, low + rng() % 8);
+        }
+        if (rng() % 8 == 0) entry.m_Codes.m_bDefault = true;
+        entry.m_DirectionMask = static_cast<BYTE>(1 + rng() % 3);
+        auto msg = Msg(kinds[rng() % std::size(kinds)], {}, static_cast<int>(rng() % 2));
+        for (uint32_t n = rng() % 5; n > 0; --n)
+            msg->AddCode(static_cast<int32_t>(rng() % 8 == 0 ? 192 + rng() % 70 : 250 + rng() % 50));
+        CMsgFilterEntry open = entry;
+        open.m_Codes = CZuCodeSet();
+        open.m_Codes.m_bDefault = true;
+        open.m_CodeMode = 1;
+        ASSERT_TRUE(CMsgFilterRules::MatchFilterCodes(open, *msg));
+        const bool expected = CMsgFilterRules::MatchFilterCodes(entry, *msg) && rules.MatchFilter(open, *msg, false);
+        ASSERT_EQ(expected, rules.MatchFilter(entry, *msg, false)) << "round " << round;
+    }
+}
