@@ -51,6 +51,7 @@ struct CZuDCInnerMultiple::CPrepared
     };
     struct CBinding
     {
+        const CZuDTD* pKey = nullptr; // the descriptor as the values name it
         const CZuDTDMembered* pDTD = nullptr;
         int64_t nMbrs = 0;
         std::vector<int32_t> idx; // per item
@@ -297,30 +298,36 @@ using CPreparedIM = CZuDCInnerMultiple::CPrepared;
 
 // Binds the member indices of the prepared items for a descriptor that has no binding yet (null
 // when the bindings are full: the general walk then looks the names up).
-[[gnu::noinline]] const int32_t* BindIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+[[gnu::noinline]] const CPreparedIM::CBinding* BindIndices(const CPreparedIM& p, const CZuDTD* key,
+                                                           const CZuDTDMembered* dtd, int64_t mbrs)
 {
     std::lock_guard<std::mutex> guard(p.lock);
     const int m = p.nBound.load(std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
-        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
+        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return &p.slots[i];
     if (m >= CPreparedIM::kSlots) return nullptr;
     CPreparedIM::CBinding& b = p.slots[m];
+    b.pKey = key;
     b.pDTD = dtd;
     b.nMbrs = mbrs;
     b.idx.clear();
     for (const CPreparedIM::CItem& it : p.items)
         b.idx.push_back(it.pEntry->idx.Lookup(dtd, it.pEntry->strName));
     p.nBound.store(m + 1, std::memory_order_release);
-    return b.idx.data();
+    return &b;
 }
 
-// The member indices of the prepared items for a descriptor of mbrs members.
-inline const int32_t* BoundIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+// The binding of the prepared items for the descriptor of a value (key: what the value's GetDTD
+// answers) with the member count it has now, found by the descriptor itself: its membered view
+// (a cast, the same for every value of the descriptor) is asked only to bind.
+inline const CPreparedIM::CBinding* BoundIndices(const CPreparedIM& p, const CZuDTD* key)
 {
     const int n = p.nBound.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
-    return BindIndices(p, dtd, mbrs);
+    for (int i = 0; i < n; ++i) {
+        const CPreparedIM::CBinding& b = p.slots[i];
+        if (b.pKey == key && b.nMbrs == b.pDTD->GetMbrCount()) return &b;
+    }
+    return nullptr;
 }
 
 BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags);
@@ -387,11 +394,16 @@ BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD fl
     if (n == 0) return FALSE;
     const CPreparedIM& p = im.GetPrepared();
     if (p.items.empty() || !val) return CheckListsApart(im, val, flags);
-    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
-    if (!dtd) return FALSE;
-    const int32_t count = dtd->GetMbrCount();
-    const int32_t* bound = BoundIndices(p, dtd, count);
-    if (!bound) return CheckListsApart(im, val, flags);
+    CZuDTD* key = val->GetDTD();
+    const CPreparedIM::CBinding* binding = BoundIndices(p, key);
+    if (!binding) {
+        const CZuDTDMembered* dtd = key->AsMembered();
+        if (!dtd) return FALSE;
+        binding = BindIndices(p, key, dtd, dtd->GetMbrCount());
+        if (!binding) return CheckListsApart(im, val, flags);
+    }
+    const auto count = static_cast<int32_t>(binding->nMbrs);
+    const int32_t* bound = binding->idx.data();
     const CZuDVStructured* s = ZuAsStructuredDV(val);
     const CZuDVUnion* u = s ? nullptr : ZuAsUnionDV(val);
     for (int32_t i = 0; i < n; ++i) {
@@ -843,15 +855,13 @@ int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DW
     return -1;
 }
 
-BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
+namespace {
+
+// The walk of ZuCheckMultiple over a list of count sets, kept out of line: most lists (those of
+// types without sets of their own) end at the count, without the frame the walk needs.
+[[gnu::noinline]] BOOL CheckSetsApart(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx,
+                                      int32_t count)
 {
-    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
-    // kind is asked before the list's class: most values are not booleans, and the cross cast
-    // costs far more than the kind compare.
-    if (const auto* b = ZuAsBooleanDV(val))
-        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
-    const int32_t count = list->GetCount();
-    if (count <= 0) return TRUE;
     // The flag is tested before the marker look-up: extension rules check every set.
     for (int32_t i = 0; i < count; ++i) {
         if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
@@ -862,6 +872,20 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
         }
     }
     return TRUE;
+}
+
+} // namespace
+
+BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
+{
+    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
+    // kind is asked before the list's class: most values are not booleans, and the cross cast
+    // costs far more than the kind compare.
+    if (const auto* b = ZuAsBooleanDV(val))
+        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
+    const int32_t count = list->GetCount();
+    if (count <= 0) return TRUE;
+    return CheckSetsApart(list, val, flags, failIdx, count);
 }
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
