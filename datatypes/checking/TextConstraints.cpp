@@ -105,8 +105,48 @@ CByteCodeTable ByteCodesOf(const std::vector<CZuDCAlphabetAlt::CCodeRange>& rang
 }
 
 // Narrow strings at least this long are checked against a table of the ranges' byte codes, which
-// costs a pass over the ranges; shorter ones ask the ranges character by character.
+// costs a pass over the ranges; shorter ones ask the ranges character by character, unless the
+// table of the alternative is kept already.
 constexpr int32_t kMinCharsForByteTable = 4;
+
+// The byte-code tables of the code-range alternatives checked last on this thread, each with a
+// copy of the ranges it was made from: an alternative (told by its address) whose ranges are
+// still the same, compared in full, reads its kept table again; ranges changed since make it anew.
+using CCodeRanges = std::vector<CZuDCAlphabetAlt::CCodeRange>;
+struct CKeptByteTable
+{
+    const CZuDCAlphabetAlt* pAlt = nullptr;
+    CCodeRanges ranges;
+    CByteCodeTable table;
+};
+constexpr size_t kKeptByteTables = 4;
+thread_local CKeptByteTable t_keptTables[kKeptByteTables];
+thread_local size_t t_nextKept = 0;
+
+bool SameRanges(const CCodeRanges& a, const CCodeRanges& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].first != b[i].first || a[i].last != b[i].last) return false;
+    return true;
+}
+
+// The kept table of an alternative, or null.
+const CByteCodeTable* KeptByteCodesOf(const CZuDCAlphabetAlt& alt)
+{
+    for (const CKeptByteTable& k : t_keptTables)
+        if (k.pAlt == &alt && SameRanges(k.ranges, alt.m_codeRanges)) return &k.table;
+    return nullptr;
+}
+
+const CByteCodeTable& KeepByteCodesOf(const CZuDCAlphabetAlt& alt)
+{
+    CKeptByteTable& k = t_keptTables[t_nextKept++ % kKeptByteTables];
+    k.pAlt = &alt;
+    k.ranges = alt.m_codeRanges;
+    k.table = ByteCodesOf(alt.m_codeRanges);
+    return k.table;
+}
 
 } // namespace
 
@@ -166,10 +206,11 @@ BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
             // character by character, as ZuIsCharPermitted asks them; a narrow text (all its
             // codes below 256) of some length reads them from a table of its byte codes.
             const char* narrow = chars->GetNarrowData();
-            if (narrow && chars->GetLength() >= kMinCharsForByteTable) {
-                const CByteCodeTable table = ByteCodesOf(alt.m_codeRanges);
-                for (int32_t i = 0; i < chars->GetLength() && all; ++i)
-                    all = table.Has(static_cast<unsigned char>(narrow[i]));
+            const CByteCodeTable* table = narrow ? KeptByteCodesOf(alt) : nullptr;
+            if (!table && narrow && chars->GetLength() >= kMinCharsForByteTable) table = &KeepByteCodesOf(alt);
+            if (table) {
+                for (int32_t i = 0, n = chars->GetLength(); i < n && all; ++i)
+                    all = table->Has(static_cast<unsigned char>(narrow[i]));
                 if (all) return TRUE;
                 continue;
             }
