@@ -855,13 +855,15 @@ int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DW
     return -1;
 }
 
-namespace {
-
-// The walk of ZuCheckMultiple over a list of count sets, kept out of line: most lists (those of
-// types without sets of their own) end at the count, without the frame the walk needs.
-[[gnu::noinline]] BOOL CheckSetsApart(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx,
-                                      int32_t count)
+BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
+    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
+    // kind is asked before the list's class: most values are not booleans, and the cross cast
+    // costs far more than the kind compare.
+    if (const auto* b = ZuAsBooleanDV(val))
+        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
+    const int32_t count = list->GetCount();
+    if (count <= 0) return TRUE;
     // The flag is tested before the marker look-up: extension rules check every set.
     for (int32_t i = 0; i < count; ++i) {
         if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
@@ -872,20 +874,6 @@ namespace {
         }
     }
     return TRUE;
-}
-
-} // namespace
-
-BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
-{
-    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
-    // kind is asked before the list's class: most values are not booleans, and the cross cast
-    // costs far more than the kind compare.
-    if (const auto* b = ZuAsBooleanDV(val))
-        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
-    const int32_t count = list->GetCount();
-    if (count <= 0) return TRUE;
-    return CheckSetsApart(list, val, flags, failIdx, count);
 }
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
