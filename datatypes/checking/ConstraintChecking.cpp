@@ -370,8 +370,7 @@ inline BOOL CheckPreparedMbr(const CPreparedIM::CItem& it, const CZuDV* mv, DWOR
 // A partial list over the bound indices, entry by entry as CheckComponentList walks it in the
 // partial mode.
 inline BOOL CheckPreparedList(const CPreparedIM& p, const CPreparedIM::CListForm& lf, const int32_t* bound,
-                              const CZuDVStructured* s, int32_t placeCount, const CZuDVUnion* u, int32_t count,
-                              DWORD flags)
+                              const CZuDVStructured* s, const CZuDVUnion* u, int32_t count, DWORD flags)
 {
     for (size_t k = lf.first, end = lf.first + lf.count; k < end; ++k) {
         const CPreparedIM::CItem& it = p.items[k];
@@ -380,7 +379,7 @@ inline BOOL CheckPreparedList(const CPreparedIM& p, const CPreparedIM::CListForm
         const CZuDV* mv = nullptr;
         if (s) {
             // The member's place where the value has it (what GetSubVal answers there).
-            if (idx < count) mv = idx < placeCount ? s->GetMbrPlace(idx) : s->GetSubVal(idx);
+            if (idx < count) mv = idx < s->GetMbrPlaceCount() ? s->GetMbrPlace(idx) : s->GetSubVal(idx);
         } else if (u) {
             mv = u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
         }
@@ -413,11 +412,9 @@ BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD fl
     const int32_t* bound = binding->idx.data();
     const CZuDVStructured* s = ZuAsStructuredDV(val);
     const CZuDVUnion* u = s ? nullptr : ZuAsUnionDV(val);
-    // The member places are read once: the checks of the members leave the value as it is.
-    const int32_t placeCount = s ? s->GetMbrPlaceCount() : 0;
     for (int32_t i = 0; i < n; ++i) {
         const CPreparedIM::CListForm& lf = p.lists[static_cast<size_t>(i)];
-        if (lf.bPrepared ? CheckPreparedList(p, lf, bound, s, placeCount, u, count, flags)
+        if (lf.bPrepared ? CheckPreparedList(p, lf, bound, s, u, count, flags)
                          : CheckListApart(im.GetListAt(i), val, flags))
             return TRUE;
     }
