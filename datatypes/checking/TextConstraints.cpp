@@ -110,24 +110,29 @@ CByteCodeTable ByteCodesOf(const std::vector<CZuDCAlphabetAlt::CCodeRange>& rang
 constexpr int32_t kMinCharsForByteTable = 4;
 
 // The byte-code tables of the code-range alternatives checked last on this thread, each with a
-// copy of the ranges it was made from: an alternative (told by its address) whose ranges are
-// still the same, compared in full, reads its kept table again; ranges changed since make it anew.
+// copy of the ranges it was made from (in place: alternatives of more ranges are not kept): an
+// alternative (told by its address) whose ranges are still the same, compared in full, reads its
+// kept table again; ranges changed since make it anew.
 using CCodeRanges = std::vector<CZuDCAlphabetAlt::CCodeRange>;
+constexpr size_t kKeptRanges = 8;
 struct CKeptByteTable
 {
     const CZuDCAlphabetAlt* pAlt = nullptr;
-    CCodeRanges ranges;
+    size_t nRanges = 0;
+    CZuDCAlphabetAlt::CCodeRange ranges[kKeptRanges];
     CByteCodeTable table;
 };
 constexpr size_t kKeptByteTables = 4;
 thread_local CKeptByteTable t_keptTables[kKeptByteTables];
 thread_local size_t t_nextKept = 0;
 
-bool SameRanges(const CCodeRanges& a, const CCodeRanges& b)
+bool SameRanges(const CKeptByteTable& k, const CCodeRanges& ranges)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].kind != b[i].kind || a[i].first != b[i].first || a[i].last != b[i].last) return false;
+    if (k.nRanges != ranges.size()) return false;
+    for (size_t i = 0; i < k.nRanges; ++i)
+        if (k.ranges[i].kind != ranges[i].kind || k.ranges[i].first != ranges[i].first ||
+            k.ranges[i].last != ranges[i].last)
+            return false;
     return true;
 }
 
@@ -135,17 +140,21 @@ bool SameRanges(const CCodeRanges& a, const CCodeRanges& b)
 const CByteCodeTable* KeptByteCodesOf(const CZuDCAlphabetAlt& alt)
 {
     for (const CKeptByteTable& k : t_keptTables)
-        if (k.pAlt == &alt && SameRanges(k.ranges, alt.m_codeRanges)) return &k.table;
+        if (k.pAlt == &alt && SameRanges(k, alt.m_codeRanges)) return &k.table;
     return nullptr;
 }
 
-const CByteCodeTable& KeepByteCodesOf(const CZuDCAlphabetAlt& alt)
+// The table of an alternative made now, kept when its ranges fit in place.
+CByteCodeTable KeepByteCodesOf(const CZuDCAlphabetAlt& alt)
 {
+    const CByteCodeTable table = ByteCodesOf(alt.m_codeRanges);
+    if (alt.m_codeRanges.size() > kKeptRanges) return table;
     CKeptByteTable& k = t_keptTables[t_nextKept++ % kKeptByteTables];
     k.pAlt = &alt;
-    k.ranges = alt.m_codeRanges;
-    k.table = ByteCodesOf(alt.m_codeRanges);
-    return k.table;
+    k.nRanges = alt.m_codeRanges.size();
+    std::copy(alt.m_codeRanges.begin(), alt.m_codeRanges.end(), k.ranges);
+    k.table = table;
+    return table;
 }
 
 } // namespace
@@ -207,7 +216,11 @@ BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
             // codes below 256) of some length reads them from a table of its byte codes.
             const char* narrow = chars->GetNarrowData();
             const CByteCodeTable* table = narrow ? KeptByteCodesOf(alt) : nullptr;
-            if (!table && narrow && chars->GetLength() >= kMinCharsForByteTable) table = &KeepByteCodesOf(alt);
+            CByteCodeTable made;
+            if (!table && narrow && chars->GetLength() >= kMinCharsForByteTable) {
+                made = KeepByteCodesOf(alt);
+                table = &made;
+            }
             if (table) {
                 for (int32_t i = 0, n = chars->GetLength(); i < n && all; ++i)
                     all = table->Has(static_cast<unsigned char>(narrow[i]));
