@@ -51,6 +51,7 @@ struct CZuDCInnerMultiple::CPrepared
     };
     struct CBinding
     {
+        const CZuDTD* pKey = nullptr; // the descriptor as the values name it
         const CZuDTDMembered* pDTD = nullptr;
         int64_t nMbrs = 0;
         std::vector<int32_t> idx; // per item
@@ -97,10 +98,16 @@ BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
     return ZuCheckIntegerImplicit(dc.m_pOwner, val);
 }
 
+// A plain integer's number is read in place (what its own reading answers).
 BOOL CheckRanges(const CZuDCIntRange& r, const CZuDV* val)
 {
     const auto* iv = ZuAsIntegerDV(val);
-    if (!iv || iv->IsUndefined()) return FALSE;
+    if (!iv) return FALSE;
+    if (&typeid(*iv) == &typeid(CZuDVInteger)) {
+        if (iv->CZuDVInteger::IsUndefined()) return FALSE;
+        return r.ContainsBound(iv->CZuDVInteger::DoGetVal());
+    }
+    if (iv->IsUndefined()) return FALSE;
     return r.ContainsBound(iv->GetVal());
 }
 
@@ -297,30 +304,36 @@ using CPreparedIM = CZuDCInnerMultiple::CPrepared;
 
 // Binds the member indices of the prepared items for a descriptor that has no binding yet (null
 // when the bindings are full: the general walk then looks the names up).
-[[gnu::noinline]] const int32_t* BindIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+[[gnu::noinline]] const CPreparedIM::CBinding* BindIndices(const CPreparedIM& p, const CZuDTD* key,
+                                                           const CZuDTDMembered* dtd, int64_t mbrs)
 {
     std::lock_guard<std::mutex> guard(p.lock);
     const int m = p.nBound.load(std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
-        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
+        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return &p.slots[i];
     if (m >= CPreparedIM::kSlots) return nullptr;
     CPreparedIM::CBinding& b = p.slots[m];
+    b.pKey = key;
     b.pDTD = dtd;
     b.nMbrs = mbrs;
     b.idx.clear();
     for (const CPreparedIM::CItem& it : p.items)
         b.idx.push_back(it.pEntry->idx.Lookup(dtd, it.pEntry->strName));
     p.nBound.store(m + 1, std::memory_order_release);
-    return b.idx.data();
+    return &b;
 }
 
-// The member indices of the prepared items for a descriptor of mbrs members.
-inline const int32_t* BoundIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+// The binding of the prepared items for the descriptor of a value (key: what the value's GetDTD
+// answers) with the member count it has now, found by the descriptor itself: its membered view
+// (a cast, the same for every value of the descriptor) is asked only to bind.
+inline const CPreparedIM::CBinding* BoundIndices(const CPreparedIM& p, const CZuDTD* key)
 {
     const int n = p.nBound.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
-    return BindIndices(p, dtd, mbrs);
+    for (int i = 0; i < n; ++i) {
+        const CPreparedIM::CBinding& b = p.slots[i];
+        if (b.pKey == key && b.nMbrs == b.pDTD->GetMbrCount()) return &b;
+    }
+    return nullptr;
 }
 
 BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags);
@@ -387,11 +400,16 @@ BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD fl
     if (n == 0) return FALSE;
     const CPreparedIM& p = im.GetPrepared();
     if (p.items.empty() || !val) return CheckListsApart(im, val, flags);
-    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
-    if (!dtd) return FALSE;
-    const int32_t count = dtd->GetMbrCount();
-    const int32_t* bound = BoundIndices(p, dtd, count);
-    if (!bound) return CheckListsApart(im, val, flags);
+    CZuDTD* key = val->GetDTD();
+    const CPreparedIM::CBinding* binding = BoundIndices(p, key);
+    if (!binding) {
+        const CZuDTDMembered* dtd = key->AsMembered();
+        if (!dtd) return FALSE;
+        binding = BindIndices(p, key, dtd, dtd->GetMbrCount());
+        if (!binding) return CheckListsApart(im, val, flags);
+    }
+    const auto count = static_cast<int32_t>(binding->nMbrs);
+    const int32_t* bound = binding->idx.data();
     const CZuDVStructured* s = ZuAsStructuredDV(val);
     const CZuDVUnion* u = s ? nullptr : ZuAsUnionDV(val);
     for (int32_t i = 0; i < n; ++i) {

@@ -18,12 +18,15 @@ int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DW
 // The check every integer type makes: width and sign, then, when confined, the named values.
 BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val);
 // The width and sign part of that check for a number, from the type's flags word.
+// The bits above the width are compared instead of the bounds: an unsigned number of width w
+// (below 64) has none set (0 .. 2^w - 1); a signed one has the bits from w - 1 up all equal
+// (-2^(w-1) .. 2^(w-1) - 1), so that shifted down by w - 1 it is 0 or -1.
 inline bool ZuFitsIntegerWidth(DWORD typeFlags, int64_t v)
 {
-    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1;
-    if (w >= 64) return true;
-    if (typeFlags & ZU_DTD_OPTION_B) return v >= 0 && v <= static_cast<int64_t>((uint64_t{1} << w) - 1);
-    return v >= -(int64_t{1} << (w - 1)) && v <= (int64_t{1} << (w - 1)) - 1;
+    const uint32_t shift = (typeFlags & ZU_DTD_WIDTH_MASK) >> 8; // the width - 1
+    if (shift >= 63) return true;
+    if (typeFlags & ZU_DTD_OPTION_B) return (static_cast<uint64_t>(v) >> (shift + 1)) == 0;
+    return static_cast<uint64_t>(v >> shift) + 1 <= 1;
 }
 // Whether a permitted-alphabet part accepts the string value.
 BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);

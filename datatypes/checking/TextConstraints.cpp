@@ -105,8 +105,57 @@ CByteCodeTable ByteCodesOf(const std::vector<CZuDCAlphabetAlt::CCodeRange>& rang
 }
 
 // Narrow strings at least this long are checked against a table of the ranges' byte codes, which
-// costs a pass over the ranges; shorter ones ask the ranges character by character.
+// costs a pass over the ranges; shorter ones ask the ranges character by character, unless the
+// table of the alternative is kept already.
 constexpr int32_t kMinCharsForByteTable = 4;
+
+// The byte-code tables of the code-range alternatives checked last on this thread, each with a
+// copy of the ranges it was made from (in place: alternatives of more ranges are not kept): an
+// alternative (told by its address) whose ranges are still the same, compared in full, reads its
+// kept table again; ranges changed since make it anew.
+using CCodeRanges = std::vector<CZuDCAlphabetAlt::CCodeRange>;
+constexpr size_t kKeptRanges = 8;
+struct CKeptByteTable
+{
+    const CZuDCAlphabetAlt* pAlt = nullptr;
+    size_t nRanges = 0;
+    CZuDCAlphabetAlt::CCodeRange ranges[kKeptRanges];
+    CByteCodeTable table;
+};
+constexpr size_t kKeptByteTables = 4;
+thread_local CKeptByteTable t_keptTables[kKeptByteTables];
+thread_local size_t t_nextKept = 0;
+
+bool SameRanges(const CKeptByteTable& k, const CCodeRanges& ranges)
+{
+    if (k.nRanges != ranges.size()) return false;
+    for (size_t i = 0; i < k.nRanges; ++i)
+        if (k.ranges[i].kind != ranges[i].kind || k.ranges[i].first != ranges[i].first ||
+            k.ranges[i].last != ranges[i].last)
+            return false;
+    return true;
+}
+
+// The kept table of an alternative, or null.
+const CByteCodeTable* KeptByteCodesOf(const CZuDCAlphabetAlt& alt)
+{
+    for (const CKeptByteTable& k : t_keptTables)
+        if (k.pAlt == &alt && SameRanges(k, alt.m_codeRanges)) return &k.table;
+    return nullptr;
+}
+
+// The table of an alternative made now, kept when its ranges fit in place.
+CByteCodeTable KeepByteCodesOf(const CZuDCAlphabetAlt& alt)
+{
+    const CByteCodeTable table = ByteCodesOf(alt.m_codeRanges);
+    if (alt.m_codeRanges.size() > kKeptRanges) return table;
+    CKeptByteTable& k = t_keptTables[t_nextKept++ % kKeptByteTables];
+    k.pAlt = &alt;
+    k.nRanges = alt.m_codeRanges.size();
+    std::copy(alt.m_codeRanges.begin(), alt.m_codeRanges.end(), k.ranges);
+    k.table = table;
+    return table;
+}
 
 } // namespace
 
@@ -166,10 +215,15 @@ BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
             // character by character, as ZuIsCharPermitted asks them; a narrow text (all its
             // codes below 256) of some length reads them from a table of its byte codes.
             const char* narrow = chars->GetNarrowData();
-            if (narrow && chars->GetLength() >= kMinCharsForByteTable) {
-                const CByteCodeTable table = ByteCodesOf(alt.m_codeRanges);
-                for (int32_t i = 0; i < chars->GetLength() && all; ++i)
-                    all = table.Has(static_cast<unsigned char>(narrow[i]));
+            const CByteCodeTable* table = narrow ? KeptByteCodesOf(alt) : nullptr;
+            CByteCodeTable made;
+            if (!table && narrow && chars->GetLength() >= kMinCharsForByteTable) {
+                made = KeepByteCodesOf(alt);
+                table = &made;
+            }
+            if (table) {
+                for (int32_t i = 0, n = chars->GetLength(); i < n && all; ++i)
+                    all = table->Has(static_cast<unsigned char>(narrow[i]));
                 if (all) return TRUE;
                 continue;
             }

@@ -127,7 +127,7 @@ inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
 
 // The members of a structured value without raw data, in order. A plain structure's member
 // places are read directly (what its member access answers below the place count).
-void ValidateMembers(const CZuDVStructured* s, DWORD flags)
+inline void ValidateMembersInPlace(const CZuDVStructured* s, DWORD flags)
 {
     const int32_t count = s->GetMemberedDTD()->GetMbrCount();
     const bool places = &typeid(*s) == &typeid(CZuDVStruct);
@@ -141,6 +141,11 @@ void ValidateMembers(const CZuDVStructured* s, DWORD flags)
         else
             ZuValidate(m, flags);
     }
+}
+
+[[gnu::noinline]] void ValidateMembers(const CZuDVStructured* s, DWORD flags)
+{
+    ValidateMembersInPlace(s, flags);
 }
 
 // The violations of the base steps, made apart from them so that the steps stay small.
@@ -209,39 +214,75 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     return true;
 }
 
+namespace {
+
+// The steps of each kind that holds other values or fields, each out of line: the entry that
+// tells the kinds apart only hands the value on, and needs no frame of its own.
+
+[[gnu::noinline]] void ValidateAny(const CZuDVAny* any, DWORD flags)
+{
+    if (!any->GetContained()) ZuThrowViolation(any, "empty ANY", 0, flags);
+    ZuValidate(any->GetContained(), flags);
+}
+
+[[gnu::noinline]] void ValidateArray(const CZuDVArray* arr, DWORD flags)
+{
+    if (!arr->HoldsRawData())
+        for (int32_t i = 0; i < arr->GetSize(); ++i)
+            ZuValidate(arr->GetElement(i), flags);
+    ZuValidateBase(arr, flags);
+}
+
+[[gnu::noinline]] void ValidateUnion(const CZuDVUnion* u, DWORD flags)
+{
+    if (!u->HoldsRawData())
+        if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
+    ZuValidateBase(u, flags);
+}
+
+[[gnu::noinline]] void ValidateStructured(const CZuDVStructured* s, DWORD flags)
+{
+    if (!s->HoldsRawData()) ValidateMembersInPlace(s, flags);
+    ZuValidateBase(s, flags);
+}
+
+// Octet and bit strings (the two fielded kinds) have their fields checked under the extension
+// rules when they hold no raw data (what ZuStringKindValidate tests first).
+[[gnu::noinline]] void ValidateFielded(const CZuDVFielded* f, DWORD flags)
+{
+    ZuValidateBase(f, flags);
+    if ((flags & ZU_VALIDATE_EXT_RULES) && !f->HoldsRawData()) ValidateStringKind(f, flags);
+}
+
+} // namespace
+
 // Contained values, elements and members are validated through this entry directly, not through
-// their Validate member (no kind overrides it).
+// their Validate member (no kind overrides it). The kind code tells the steps: integers hold no
+// other values and are no strings (only the base steps apply); an ANY its contained value; object
+// identifiers their arcs; arrays, unions and structures (not the fielded strings) their
+// elements, chosen alternative or members when they hold no raw data, then the base steps; the
+// fielded strings the base steps, then their fields; every other kind the base steps.
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
-    // Integers hold no other values and are no strings: only the base steps apply.
-    if (val->IsIntegerKind()) {
-        ValidateIntegerBase(val, flags);
-        return;
+    switch (val->Kind()) {
+    case ZuDVKind::integer:
+    case ZuDVKind::integerField:
+    case ZuDVKind::size: ValidateIntegerBase(val, flags); return;
+    case ZuDVKind::any: ValidateAny(static_cast<const CZuDVAny*>(val), flags); return;
+    case ZuDVKind::objId: ZuObjIdValidate(static_cast<const CZuDVObjId*>(val), flags); return;
+    case ZuDVKind::array:
+    case ZuDVKind::arrayField: ValidateArray(static_cast<const CZuDVArray*>(val), flags); return;
+    case ZuDVKind::unionKind:
+    case ZuDVKind::unionField:
+    case ZuDVKind::open:
+    case ZuDVKind::openField: ValidateUnion(static_cast<const CZuDVUnion*>(val), flags); return;
+    case ZuDVKind::structured:
+    case ZuDVKind::structure:
+    case ZuDVKind::structField: ValidateStructured(static_cast<const CZuDVStructured*>(val), flags); return;
+    case ZuDVKind::bitStr:
+    case ZuDVKind::octetStr: ValidateFielded(static_cast<const CZuDVFielded*>(val), flags); return;
+    default: ZuValidateBase(val, flags); return;
     }
-    if (auto* any = ZuAsAnyDV(val)) {
-        if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
-        ZuValidate(any->GetContained(), flags);
-        return;
-    }
-    if (auto* o = ZuAsObjIdDV(val)) {
-        ZuObjIdValidate(o, flags);
-        return;
-    }
-    if (!val->HoldsRawData()) {
-        if (auto* arr = ZuAsArrayDV(val)) {
-            for (int32_t i = 0; i < arr->GetSize(); ++i)
-                ZuValidate(arr->GetElement(i), flags);
-        } else if (auto* u = ZuAsUnionDV(val)) {
-            if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
-        } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
-            ValidateMembers(s, flags);
-        }
-    }
-    ZuValidateBase(val, flags);
-    // Octet and bit strings (the two fielded kinds) have their fields checked under the extension
-    // rules when they hold no raw data (what ZuStringKindValidate tests first).
-    if (val->IsFieldedKind() && (flags & ZU_VALIDATE_EXT_RULES) && !val->HoldsRawData())
-        ValidateStringKind(static_cast<const CZuDVFielded*>(val), flags);
 }
 
 void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)
