@@ -54,6 +54,10 @@ CString ZuValPathText(const CArrayEx<CString>& path);
 // Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
 void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// What ZuDecodeSpecific does for a value that neither of its direct paths (a plain integer, a
+// plain octet string: PlainIntegerDecode.h) takes, for callers that tried both on the same value
+// at the same position just before.
+void ZuDecodeSpecificGeneral(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
 // The cache object when its method matches the option word (nibble 0 matches any), else null.
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.

@@ -412,7 +412,8 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
             if (r != ZuPlainIntegerResult::decoded &&
                 (r != ZuPlainIntegerResult::notTaken || !ZuDecodePlainOctetsFrom(mv, source, pos))) {
                 source.Forget();
-                if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecific(mv, bits, pos, opts);
+                // Neither direct path took the member: the general path, without trying them again.
+                if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecificGeneral(mv, bits, pos, opts);
             }
         }
         if (attrs && ZuControlsCondMbrs(dtd, i, attrs->linked)) {

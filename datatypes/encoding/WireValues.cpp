@@ -337,6 +337,11 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     CZuPlainIntegerSource source(bits);
     if (ZuDecodePlainIntegerFrom(val, source, pos) != ZuPlainIntegerResult::notTaken) return;
     if (ZuDecodePlainOctetsFrom(val, source, pos)) return;
+    ZuDecodeSpecificGeneral(val, bits, pos, opts);
+}
+
+void ZuDecodeSpecificGeneral(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);

@@ -18,10 +18,11 @@ void ZuRecalcAfterChange(CZuDV* val);
     if (CZuDV* parent = val->GetParent()) {
         if (!parent->IsSuspended())
             parent->OnSubValChanged(val->GetIdxInParent());
-        else if (parent != CZuMarkedDecodeScope::Innermost())
+        else if (const CZuDV* innermost = CZuMarkedDecodeScope::Innermost(); parent != innermost && val != innermost)
             parent->DropEncCachesToRoot();
         // (A parent whose marking decoding runs innermost holds no cached encoding, nor do those
-        // above it: see CZuMarkedDecodeScope.)
+        // above it; nor do the ancestors of a value whose own marking decoding runs innermost (a
+        // value sized while it decodes): see CZuMarkedDecodeScope.)
     }
     // Without a pending recalculation only a type with a table constraint has more to do.
     if ((val->GetFlags() & ZU_DV_RECALC_PENDING) || val->GetDTD()->GetLastTableDC()) ZuRecalcAfterChange(val);

@@ -175,18 +175,15 @@ DWORD CZuDV::IsMbrAttr10Set() const
 
 // Change guard.
 
-CZuChangeGuard::CZuChangeGuard(CZuDV* val, BOOL markAtEnd)
-    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val), m_nUncaught(0)
+void CZuChangeGuard::Suspend()
 {
-    if (m_nWasSuspended) return;
     m_pVal->AddFlags(ZU_DV_SUSPENDED);
     // Only a guard that marks at its end needs to know whether it ends during unwinding.
     if (m_nMarkAtEnd) m_nUncaught = std::uncaught_exceptions();
 }
 
-CZuChangeGuard::~CZuChangeGuard() noexcept(false)
+void CZuChangeGuard::End()
 {
-    if (m_nWasSuspended) return;
     m_pVal->ClearFlags(ZU_DV_SUSPENDED);
     if (!m_nMarkAtEnd) return;
     try {

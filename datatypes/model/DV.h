@@ -435,13 +435,25 @@ private:
 class CZuChangeGuard
 {
 public:
-    CZuChangeGuard(CZuDV* val, BOOL markAtEnd);
+    // Both ends inline: most guards meet a value suspended already (a value that decodes), which
+    // they leave as it is.
+    CZuChangeGuard(CZuDV* val, BOOL markAtEnd)
+        : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val), m_nUncaught(0)
+    {
+        if (!m_nWasSuspended) Suspend();
+    }
     // Marking at the end may raise; while an error unwinds the scope it is swallowed.
-    ~CZuChangeGuard() noexcept(false);
+    ~CZuChangeGuard() noexcept(false)
+    {
+        if (!m_nWasSuspended) End();
+    }
     CZuChangeGuard(const CZuChangeGuard&) = delete;
     CZuChangeGuard& operator=(const CZuChangeGuard&) = delete;
 
 private:
+    // The two ends of a guard that suspended the value itself.
+    void Suspend();
+    void End();
     int32_t m_nMarkAtEnd;
     int32_t m_nWasSuspended;
     CZuDV* m_pVal;

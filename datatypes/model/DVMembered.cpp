@@ -210,7 +210,7 @@ CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
 
 void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t first, int32_t end)
 {
-    // The class is asked once for the run, when a member is first made (see MakeSubVal);
+    // The class is asked once for the run (see MakeSubVal);
     // members that get a default take MakeSubVal itself. The member tables (of dtd, which gives
     // the kinds, and of the value's descriptor, which gives what is made) are bound once for the
     // run when it lies within them; else each record is asked of its table, which refuses an
@@ -239,25 +239,22 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
     const CZuDTDMembered::CMbr* made = &m_pDTD->GetMbr(0);
     // The places are made with the value and never resized: their array is asked once.
     std::unique_ptr<CZuDV>* places = m_mbrVals.GetData();
-    // The members made directly: of a plain class without member defaults. Making them changes
-    // none of the value's creation flags (nor its class), so those are read once for the run;
-    // members made through MakeSubVal get them read again each.
-    bool direct = false;
-    DWORD directFlags = 0;
-    for (int32_t i = first; i < end; ++i) {
-        if (kinds[i].nKind != ZU_MBR_MANDATORY || places[i]) continue;
-        if (plain < 0) {
-            const std::type_info& cls = typeid(*this);
-            plain = &cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured);
-            directFlags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
-            direct = plain && !(directFlags & ZU_DV_MBR_DEFAULTS);
-        }
-        if (!direct) {
-            MakeSubVal(i, GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-            continue;
-        }
-        places[i].reset(ZuMakeMbrDV(this, made, own, i, directFlags));
+    // The run starts at a member to be made (see ZuCreateMandatoryMbrs): the class and the
+    // creation flags are read before it. The members of a plain class without member defaults
+    // are made directly; making them changes none of the value's creation flags (nor its class),
+    // so those are read once for the run. Members made through MakeSubVal get them read again
+    // each.
+    const std::type_info& cls = typeid(*this);
+    const DWORD directFlags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+    if ((&cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured)) && !(directFlags & ZU_DV_MBR_DEFAULTS)) {
+        for (int32_t i = first; i < end; ++i)
+            if (kinds[i].nKind == ZU_MBR_MANDATORY && !places[i])
+                places[i].reset(ZuMakeMbrDV(this, made, own, i, directFlags));
+        return;
     }
+    for (int32_t i = first; i < end; ++i)
+        if (kinds[i].nKind == ZU_MBR_MANDATORY && !places[i])
+            MakeSubVal(i, GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 
 CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags)

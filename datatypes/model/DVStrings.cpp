@@ -1,6 +1,9 @@
 // Bit-string and octet-string values.
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ChangeMark.h"
 #include "datatypes/model/ValueCasts.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -143,11 +146,20 @@ void CZuDVOctetStr::FillSample(DWORD creationFlags)
 void CZuDVOctetStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
-    const int32_t sets = m_pOctetDTD->GetSetCount();
-    ZuCheckHugeDV(this, size, 0x10000, sets > 0 ? &m_pOctetDTD->GetSetAt(sets - 1)->GetPart1() : nullptr);
+    // The large-value check passes every size up to its limit: those need no call.
+    constexpr int32_t kLimit = 0x10000;
+    if (size > kLimit) {
+        const int32_t sets = m_pOctetDTD->GetSetCount();
+        ZuCheckHugeDV(this, size, kLimit, sets > 0 ? &m_pOctetDTD->GetSetAt(sets - 1)->GetPart1() : nullptr);
+    }
     CZuOctetString::SetSize(static_cast<UINT>(size));
     DropEncCachesToRoot();
-    MarkChanged(1);
+    // The class itself keeps the base's MarkChanged: its deep mark is made without the call (a
+    // class of another layer may override it, so the class is told by identity).
+    if (&typeid(*this) == &typeid(CZuDVOctetStr))
+        ZuMarkChangedDeep(this);
+    else
+        MarkChanged(1);
 }
 
 void CZuDVOctetStr::OnModified(UINT first, UINT end)

@@ -1236,3 +1236,204 @@ TEST(DecodeMarking, PlainOctetStringsAgreeWithTheGeneralPath)
         }
     }
 }
+
+namespace {
+
+// An octet string that sizes its value (SetSize) to a fixed number of octets before reading
+// them, as the strings of fixed or governed sizes of the protocol layers do while they decode.
+class CSizingOctets : public CZuDTDOctetStr
+{
+public:
+    explicit CSizingOctets(int32_t octets) : m_nOctets(octets) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        ZuAsOctetStrDV(val)->SetSize(m_nOctets);
+        CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+    }
+
+private:
+    int32_t m_nOctets;
+};
+
+// Its twin, whose values are of an octet-string class of their own that changes nothing: they are
+// marked through their own MarkChanged.
+class COwnMarkOctetsDV : public CZuDVOctetStr
+{
+public:
+    using CZuDVOctetStr::CZuDVOctetStr;
+    void MarkChanged(BOOL deep) override { CZuDVOctetStr::MarkChanged(deep); }
+};
+class COwnMarkSizingOctets : public CSizingOctets
+{
+public:
+    using CSizingOctets::CSizingOctets;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<COwnMarkOctetsDV>(const_cast<COwnMarkSizingOctets*>(this), creationFlags, parent, idx);
+    }
+};
+
+// A random layout of plain integers, self-sizing octet strings, integers that encode the whole
+// tree while they decode (so that encodings are counted and cached in the middle of a decoding)
+// and nested structures of them, built twice: with built-in octet-string values and with values
+// of the class of their own.
+struct CSizingLayout
+{
+    std::vector<std::unique_ptr<CZuDTD>> owned;
+    CZuDTDStruct* builtin = nullptr;
+    CZuDTDStruct* own = nullptr;
+    uint32_t bits = 0;
+    CEncodingFirstInt encoding;
+
+    explicit CSizingLayout(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        builtin = Build(rng, 0, false);
+        std::mt19937 again(seed);
+        own = Build(again, 0, true);
+    }
+
+private:
+    CZuDTDStruct* Build(std::mt19937& rng, int depth, bool ownValues)
+    {
+        auto made = std::make_unique<CZuDTDStruct>();
+        CZuDTDStruct* st = made.get();
+        owned.push_back(std::move(made));
+        const int n = 1 + static_cast<int>(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            CZuDTD* m = nullptr;
+            const uint32_t pick = rng() % 8;
+            if (depth < 2 && pick == 0) {
+                m = Build(rng, depth + 1, ownValues);
+            } else if (pick <= 3) {
+                const int32_t octets = static_cast<int32_t>(rng() % 7);
+                if (!ownValues) bits += 8 * static_cast<uint32_t>(octets);
+                if (ownValues)
+                    owned.push_back(std::make_unique<COwnMarkSizingOctets>(octets));
+                else
+                    owned.push_back(std::make_unique<CSizingOctets>(octets));
+                m = owned.back().get();
+            } else if (pick == 4) {
+                if (!ownValues) bits += 16;
+                m = &encoding;
+            } else {
+                const int32_t width = 1 + static_cast<int32_t>(rng() % 24);
+                if (!ownValues) bits += static_cast<uint32_t>(width);
+                owned.push_back(std::make_unique<CZuDTDInteger>(FALSE, width, TRUE, 0));
+                m = owned.back().get();
+            }
+            static const char* const kNames[] = {"m0", "m1", "m2", "m3", "m4", "m5"};
+            st->AddMbr(CZuIdentified(kNames[i]), m, FALSE, nullptr);
+        }
+        return st;
+    }
+};
+
+// The values of a tree in walk order.
+std::vector<CZuDV*> Values(CZuDV* v)
+{
+    std::vector<CZuDV*> out;
+    ForEachValue(v, [&](CZuDV* x) { out.push_back(x); });
+    return out;
+}
+
+} // namespace
+
+// Octet strings sized while they decode (built-in values marked inline, values of a class of
+// their own through their MarkChanged) agree value by value, encoding counts included, on random
+// layouts and data, decoded into trees whose every value holds a cached encoding and whose
+// encodings are counted and cached in the middle of the decoding: no cached bytes survive, and
+// the tree sends what it decoded. Sized again after decoding, with caches filled, both drop them
+// up to the root and send the new size.
+TEST(DecodeMarking, StringsSizedWhileTheyDecodeAgreeWithTheirOwnMarking)
+{
+    std::mt19937 rng(51287);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CSizingLayout layout(static_cast<uint32_t>(rng()));
+        layout.encoding.active = false;
+        std::unique_ptr<CZuDV> builtin(layout.builtin->CreateDV(0, nullptr, -1));
+        std::unique_ptr<CZuDV> own(layout.own->CreateDV(0, nullptr, -1));
+        bool complete = false;
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            const int32_t start = static_cast<int32_t>(rng() % 17);
+            uint32_t octets = (static_cast<uint32_t>(start) + layout.bits + 7) / 8;
+            if (rng() % 5 == 0) octets = static_cast<uint32_t>(rng() % (octets + 1));
+            std::vector<uint8_t> bytes(octets + 1);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+            // Once a decoding went through, the trees hold cached encodings when they decode
+            // again, and encode while they do.
+            if (complete) {
+                FillCaches(Ptr(builtin));
+                FillCaches(Ptr(own));
+            }
+            layout.encoding.active = complete;
+            int32_t end = start;
+            bool failed = false;
+            ExpectTwinsDecodeAlike(Ptr(builtin), layout.builtin, Ptr(own), layout.own, start,
+                                   [&](CZuDV* v, const CZuDTDStruct*, int32_t& pos) {
+                                       try {
+                                           ZuDecodeSpecific(v, bits, pos, 0);
+                                       } catch (...) {
+                                           failed = true;
+                                           end = pos;
+                                           throw;
+                                       }
+                                       end = pos;
+                                   });
+            layout.encoding.active = false;
+            complete = complete || !failed;
+            const std::vector<CZuDV*> b = Values(Ptr(builtin));
+            const std::vector<CZuDV*> o = Values(Ptr(own));
+            ASSERT_EQ(b.size(), o.size());
+            // A decoding cut short leaves the values it did not reach as they were.
+            EXPECT_EQ(builtin->GetEncCache(), nullptr);
+            for (size_t k = 0; k < b.size(); ++k) {
+                EXPECT_EQ(b[k]->GetEncCache() == nullptr, o[k]->GetEncCache() == nullptr) << k;
+                if (!failed) {
+                    EXPECT_EQ(b[k]->GetEncCache(), nullptr) << k;
+                }
+                EXPECT_EQ(b[k]->GetEncCount(), o[k]->GetEncCount()) << k;
+                EXPECT_FALSE(b[k]->IsSuspended()) << k;
+            }
+            if (!failed) {
+                CZuBitString decoded;
+                bits.ExtractBits(static_cast<UINT>(start), decoded, static_cast<UINT>(end - start));
+                EXPECT_TRUE(Encoded(Ptr(builtin)).IsEqual(decoded));
+                EXPECT_TRUE(Encoded(Ptr(own)).IsEqual(decoded));
+            }
+            // One string of each tree sized again after decoding, every value holding a cache.
+            std::vector<size_t> strings;
+            for (size_t k = 0; k < b.size(); ++k)
+                if (ZuAsOctetStrDV(b[k])) strings.push_back(k);
+            if (failed || strings.empty()) continue;
+            const size_t k = strings[rng() % strings.size()];
+            const int32_t size = static_cast<int32_t>(rng() % 5);
+            const UINT before = Encoded(Ptr(builtin)).GetLengthInBits();
+            const UINT had = ZuAsOctetStrDV(b[k])->GetLengthInBits();
+            FillCaches(Ptr(builtin));
+            FillCaches(Ptr(own));
+            ASSERT_NE(builtin->GetEncCache(), nullptr);
+            for (CZuDV* x : b)
+                x->ClearFlags(ZU_DV_CHANGED);
+            for (CZuDV* x : o)
+                x->ClearFlags(ZU_DV_CHANGED);
+            ZuAsOctetStrDV(b[k])->SetSize(size);
+            ZuAsOctetStrDV(o[k])->SetSize(size);
+            for (CZuDV* x = b[k]; x; x = x->GetParent())
+                EXPECT_EQ(x->GetEncCache(), nullptr);
+            for (CZuDV* x = o[k]; x; x = x->GetParent())
+                EXPECT_EQ(x->GetEncCache(), nullptr);
+            // The change is heard up to the root.
+            for (CZuDV* x = b[k]; x; x = x->GetParent())
+                EXPECT_TRUE(x->IsChanged());
+            const CZuBitString sent = Encoded(Ptr(builtin));
+            EXPECT_EQ(sent.GetLengthInBits(), before - had + 8 * static_cast<UINT>(size));
+            EXPECT_TRUE(sent.IsEqual(Encoded(Ptr(own))));
+            ExpectSameTree(Ptr(builtin), Ptr(own));
+        }
+    }
+}
