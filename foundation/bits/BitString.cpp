@@ -148,7 +148,7 @@ void CZuBitString::SetView(CZuBitString* parent, int bitOffset)
     SetBitLength(0, -1);
 }
 
-void CZuBitString::ResizeRoot(int64_t bytes, int64_t growStep)
+void CZuBitString::ResizeRootArray(int64_t bytes, int64_t growStep)
 {
     if (bytes == m_bytes.GetSize()) {
         if (growStep >= 0) m_bytes.SetSize(bytes, growStep);
@@ -389,6 +389,22 @@ CZuBitString CZuBitString::operator+(const CZuBitString& other) const
 
 CZuBitString& CZuBitString::operator=(const CZuBitString& source)
 {
+    if (m_pParent == nullptr && source.m_pParent == nullptr && &source != this) {
+        // Two root strings, the most frequent case: what the octet copy below does for them,
+        // from their own members.
+        const UINT before = m_nBitLength;
+        const UINT length = source.m_nBitLength;
+        const UINT need = static_cast<UINT>(BytesFor(length));
+        const UINT held = static_cast<UINT>(source.m_bytes.GetSize());
+        const UINT bytes = need < held ? need : held;
+        const BYTE* from = source.m_bytes.GetData();
+        SetBitLength(length, -1);
+        const UINT room = static_cast<UINT>(m_bytes.GetSize());
+        const UINT n = bytes < room ? bytes : room;
+        if (n != 0) std::memmove(m_bytes.GetData(), from, n);
+        OnModified(0, before > length ? before : length);
+        return *this;
+    }
     const UINT before = GetLengthInBits();
     const UINT length = source.GetLengthInBits();
     if (&source != this) {

@@ -45,19 +45,34 @@ public:
     // Turns the string into a view of 0 bits at another place; no bytes are copied.
     void SetView(CZuBitString* parent, int bitOffset);
 
-    // A root string answers from its own members; a view asks its parent chain.
-    UINT GetLengthInBits() const { return m_pParent == nullptr ? m_nBitLength : ViewLengthInBits(); }
+    // A root string answers from its own members, a view of a root string from the two of them;
+    // a deeper view asks its parent chain.
+    UINT GetLengthInBits() const
+    {
+        if (m_pParent == nullptr) return m_nBitLength;
+        if (m_pParent->m_pParent == nullptr) return ViewOfRootLength();
+        return ViewLengthInBits();
+    }
     UINT GetLengthInBytes() const
     {
         return m_pParent == nullptr ? static_cast<UINT>(m_bytes.GetSize()) : ViewLengthInBytes();
     }
-    BYTE* GetData() { return m_pParent == nullptr ? m_bytes.GetData() : ViewData(); }
+    BYTE* GetData()
+    {
+        if (m_pParent == nullptr) return m_bytes.GetData();
+        if (m_pParent->m_pParent == nullptr) return ViewOfRootData();
+        return ViewData();
+    }
     // GetData and GetLengthInBits together, a view's parent chain walked once.
     const BYTE* GetDataAndLength(UINT& lengthInBits) const
     {
         if (m_pParent == nullptr) {
             lengthInBits = m_nBitLength;
             return m_bytes.GetData();
+        }
+        if (m_pParent->m_pParent == nullptr) {
+            lengthInBits = ViewOfRootLength();
+            return ViewOfRootData();
         }
         return ViewDataAndLength(lengthInBits);
     }
@@ -68,6 +83,11 @@ public:
             lengthInBits = m_nBitLength;
             firstBit = 0;
             return m_bytes.GetData();
+        }
+        if (m_pParent->m_pParent == nullptr) {
+            lengthInBits = ViewOfRootLength();
+            firstBit = m_nBitOffset & 7;
+            return ViewOfRootData();
         }
         return ViewPlace(lengthInBits, firstBit);
     }
@@ -138,6 +158,19 @@ public:
     void Serialize(CArchive& ar);
 
 protected:
+    // A view whose parent is a root string: its own length, at most what the root holds past its
+    // offset; its data, the root's octet that holds its first bit (null when the root has none).
+    UINT ViewOfRootLength() const
+    {
+        const int64_t room = static_cast<int64_t>(m_pParent->m_nBitLength) - m_nBitOffset;
+        const int64_t bits = room < m_nBitLength ? room : m_nBitLength;
+        return bits > 0 ? static_cast<UINT>(bits) : 0;
+    }
+    BYTE* ViewOfRootData() const
+    {
+        BYTE* base = m_pParent->m_bytes.GetData();
+        return base != nullptr ? base + m_nBitOffset / 8 : nullptr;
+    }
     UINT ViewLengthInBits() const;
     UINT ViewLengthInBytes() const;
     BYTE* ViewData();
@@ -149,8 +182,14 @@ protected:
     // A view's data, length in bits and first bit, from one walk up its chain.
     const BYTE* ViewPlace(UINT& lengthInBits, UINT& firstBit) const;
     UINT ViewFirstBit() const;
-    // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps).
-    void ResizeRoot(int64_t bytes, int64_t growStep);
+    // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps). An array
+    // that keeps its size and step is left as it is here, without a call.
+    void ResizeRoot(int64_t bytes, int64_t growStep)
+    {
+        if (bytes == m_bytes.GetSize() && growStep < 0) return;
+        ResizeRootArray(bytes, growStep);
+    }
+    void ResizeRootArray(int64_t bytes, int64_t growStep);
     // Octets a receive buffer may use from s on: the root's array size, minus the octets before
     // the first octet boundary at or after s's start in the root.
     static UINT AvailableOctetsOf(const CZuBitString& s);

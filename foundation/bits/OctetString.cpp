@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace {
-constexpr uint64_t kMaxOctets = std::numeric_limits<UINT>::max() / 8;
-
 inline uint64_t BytesFor(uint64_t bits)
 {
     return (bits + 7) / 8;
@@ -33,7 +31,7 @@ void CZuOctetString::SetBitLength(UINT bits, int32_t growStep)
     SetSize(static_cast<UINT>(BytesFor(bits)), growStep == -1 ? -1 : static_cast<int32_t>(BytesFor(growStep)));
 }
 
-void CZuOctetString::SetSize(UINT octets, int32_t growStep)
+void CZuOctetString::SetViewSize(UINT octets, int32_t growStep)
 {
     if (octets > kMaxOctets) AfxThrowInvalidArgException();
     m_nBitLength = octets * 8;

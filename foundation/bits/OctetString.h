@@ -4,6 +4,8 @@
 
 #include "foundation/bits/BitString.h"
 
+#include <limits>
+
 class CZuOctetString : public CZuBitString
 {
 public:
@@ -29,7 +31,16 @@ public:
 
     // Sets the size in octets (grow step in octets, -1 keeps it). A view that grows grows its
     // parents up the chain as far as they are too short.
-    void SetSize(UINT octets, int32_t growStep = -1);
+    void SetSize(UINT octets, int32_t growStep = -1)
+    {
+        // A root string, the most frequent case, is sized here; a view walks its chain.
+        if (m_pParent == nullptr && octets <= kMaxOctets) {
+            m_nBitLength = octets * 8;
+            ResizeRoot(static_cast<int64_t>(octets), growStep);
+            return;
+        }
+        SetViewSize(octets, growStep);
+    }
     void SetLength(UINT octets, int32_t growStep = -1) { SetSize(octets, growStep); }
     // A root string's length and byte array become exactly that many octets.
     void SetStorageSize(UINT octets);
@@ -46,6 +57,10 @@ public:
     bool FromHexText(const char* text);
 
 private:
+    static constexpr uint64_t kMaxOctets = std::numeric_limits<UINT>::max() / 8;
+
+    // SetSize of a view (or of a root string asked for more than kMaxOctets).
+    void SetViewSize(UINT octets, int32_t growStep);
     void CopyFrom(const CZuOctetString& source)
     {
         m_nLastOrder = source.m_nLastOrder;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,63 @@ TEST(BitString, CopiesEqualAssignments)
             EXPECT_EQ(0, std::memcmp(copy.GetData(), assigned.GetData(), copy.GetLengthInBytes()));
         }
         EXPECT_EQ(copy.GetLastOrder(), source->GetLastOrder());
+    }
+}
+
+namespace {
+
+// A recording string whose byte array is visible: size, capacity and grow step.
+class RecordedArray : public Recorded
+{
+public:
+    using Recorded::operator=;
+    const CByteArrayEx& Bytes() const { return m_bytes; }
+};
+
+} // namespace
+
+// One root string assigned to another (of random lengths, stale bits past the length, targets
+// of every size before) against the same source seen through a view at offset 0, which takes
+// the general octet copy: length, every octet of the array, capacity, grow step, last order and
+// the change notices are the same.
+TEST(BitString, RootAssignmentsEqualTheGeneralCopy)
+{
+    std::mt19937 rng(1228);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        CZuBitString source;
+        const UINT bits = rng() % 5 == 0 ? 0 : rng() % 200;
+        source.SetBitLength(bits);
+        for (UINT i = 0; i < source.GetLengthInBytes(); ++i)
+            *source.ElementAt(i) = static_cast<BYTE>(rng());
+        if (rng() % 3 == 0) source.AppendBits(rng(), 1 + rng() % 12, static_cast<int>(rng() % 2));
+        CZuBitString whole(&source, 0);
+        whole.SetBitLength(source.GetLengthInBits());
+
+        RecordedArray fast;
+        RecordedArray general;
+        const UINT before = rng() % 4 == 0 ? source.GetLengthInBits() : rng() % 240;
+        const int32_t grow = rng() % 3 == 0 ? 8 * static_cast<int32_t>(rng() % 5) : -1;
+        for (RecordedArray* t : {&fast, &general}) {
+            t->SetBitLength(before, grow);
+            t->AppendBits(static_cast<ULONGLONG>(round), 3, 1);
+            t->changes.clear();
+        }
+
+        fast = source;
+        general = whole;
+        ASSERT_EQ(fast.GetParent(), nullptr);
+        ASSERT_EQ(fast.GetLengthInBits(), source.GetLengthInBits());
+        ASSERT_EQ(fast.GetLengthInBits(), general.GetLengthInBits());
+        ASSERT_EQ(fast.Bytes().GetSize(), general.Bytes().GetSize());
+        ASSERT_EQ(fast.Bytes().GetCapacity(), general.Bytes().GetCapacity());
+        ASSERT_EQ(fast.Bytes().GetGrowBy(), general.Bytes().GetGrowBy());
+        for (int64_t i = 0; i < fast.Bytes().GetSize(); ++i) {
+            ASSERT_EQ(fast.Bytes().GetAt(i), general.Bytes().GetAt(i)) << "octet " << i;
+            ASSERT_EQ(fast.Bytes().GetAt(i), source.GetOctetAt(static_cast<UINT>(i))) << "octet " << i;
+        }
+        EXPECT_EQ(fast.GetLastOrder(), general.GetLastOrder());
+        EXPECT_EQ(fast.changes, general.changes);
     }
 }
 

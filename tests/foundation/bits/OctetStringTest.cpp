@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -96,4 +97,130 @@ TEST(OctetString, CopyKeepsOctets)
     c = a;
     EXPECT_TRUE(c.IsEqual(a));
     EXPECT_EQ(c.GetParent(), nullptr);
+}
+
+namespace {
+
+// Exposes a root string's byte array: its size, capacity and grow step.
+template <typename S> class CArrayProbe : public S
+{
+public:
+    const CByteArrayEx& Bytes() const { return this->m_bytes; }
+};
+
+// The byte array a root string keeps, resized by the rule of the strings: an unchanged size
+// keeps the array (a grow step from the caller is still taken); growing past the buffer without
+// a step from the caller takes half the new size as the step.
+void ModelResize(CByteArrayEx& a, int64_t bytes, int64_t step)
+{
+    if (bytes == a.GetSize()) {
+        if (step >= 0) a.SetSize(bytes, step);
+        return;
+    }
+    if (step < 0 && bytes > a.GetCapacity() && a.GetCapacity() > 0 && a.GetGrowBy() < bytes / 2) step = bytes / 2;
+    a.SetSize(bytes, step);
+}
+
+template <typename S>
+void ExpectSameArray(const CArrayProbe<S>& s, const CByteArrayEx& model, uint64_t bits, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(s.GetLengthInBits(), bits);
+    ASSERT_EQ(s.GetLengthInBytes(), static_cast<UINT>(model.GetSize()));
+    ASSERT_EQ(s.Bytes().GetSize(), model.GetSize());
+    ASSERT_EQ(s.Bytes().GetCapacity(), model.GetCapacity());
+    ASSERT_EQ(s.Bytes().GetGrowBy(), model.GetGrowBy());
+    for (int64_t i = 0; i < model.GetSize(); ++i)
+        ASSERT_EQ(s.Bytes().GetAt(i), model.GetAt(i)) << "octet " << i;
+}
+
+} // namespace
+
+// Root strings sized again and again (to the size they have, larger, smaller, with and without
+// grow steps, through every sizing entry, with octets written in between), and views over them
+// that grow them: length, octets, capacity and grow step stay those of a byte array resized by
+// the strings' rule.
+TEST(OctetString, RootSizingKeepsTheArrayRule)
+{
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 300; ++round) {
+        CArrayProbe<CZuOctetString> octets;
+        CArrayProbe<CZuBitString> bits;
+        CByteArrayEx octetModel;
+        CByteArrayEx bitModel;
+        uint64_t octetBits = 0;
+        uint64_t bitBits = 0;
+        for (int step = 0; step < 60; ++step) {
+            const UINT n = rng() % 4 == 0 ? static_cast<UINT>(octetModel.GetSize()) : rng() % 40;
+            const int32_t grow = rng() % 3 == 0 ? static_cast<int32_t>(rng() % 9) : -1;
+            switch (rng() % 6) {
+            case 0:
+                octets.SetSize(n, grow);
+                ModelResize(octetModel, n, grow);
+                octetBits = 8 * uint64_t(n);
+                break;
+            case 1: {
+                // Through the virtual length of the bits; a grow step in bits becomes octets.
+                const UINT b = 8 * n - (n != 0 ? rng() % 8 : 0);
+                CZuBitString& base = octets;
+                base.SetBitLength(b, grow);
+                ModelResize(octetModel, n, grow == -1 ? -1 : (grow + 7) / 8);
+                octetBits = 8 * uint64_t(n);
+                break;
+            }
+            case 2: {
+                std::vector<BYTE> data(n);
+                for (BYTE& d : data)
+                    d = static_cast<BYTE>(rng());
+                octets.SetData(data.data(), n);
+                ModelResize(octetModel, n, -1);
+                for (UINT i = 0; i < n; ++i)
+                    octetModel.SetAt(i, data[i]);
+                octetBits = 8 * uint64_t(n);
+                break;
+            }
+            case 3:
+                if (octetModel.GetSize() != 0) {
+                    const UINT at = rng() % static_cast<UINT>(octetModel.GetSize());
+                    const BYTE v = static_cast<BYTE>(rng());
+                    octets.SetBits(8 * at, v, 8, 0);
+                    octetModel.SetAt(at, v);
+                }
+                break;
+            case 4: {
+                // A view at an octet offset grows the root to its end when the root is shorter.
+                const UINT at = rng() % 12;
+                const UINT size = rng() % 20;
+                CZuOctetString view(&octets, static_cast<int>(at));
+                view.SetSize(size, grow);
+                if (size != 0 && octetModel.GetSize() < int64_t(at) + size) {
+                    ModelResize(octetModel, int64_t(at) + size, -1);
+                    octetBits = 8 * (uint64_t(at) + size);
+                }
+                break;
+            }
+            default: {
+                const UINT b = rng() % 4 == 0 ? static_cast<UINT>(bitBits) : rng() % 300;
+                bits.SetBitLength(b, grow);
+                ModelResize(bitModel, (b + 7) / 8, grow == -1 ? -1 : (grow + 7) / 8);
+                bitBits = b;
+                if (b != 0) {
+                    const UINT at = rng() % b;
+                    const UINT count = 1 + rng() % (b - at < 8 ? b - at : 8);
+                    const ULONGLONG v = rng() & ((1u << count) - 1);
+                    bits.SetBits(at, v, count, 0);
+                    for (UINT i = 0; i < count; ++i) {
+                        const UINT p = at + i;
+                        const BYTE m = static_cast<BYTE>(0x80 >> (p % 8));
+                        const BYTE old = bitModel.GetAt(p / 8);
+                        bitModel.SetAt(p / 8, static_cast<BYTE>((v >> (count - 1 - i)) & 1 ? old | m : old & ~m));
+                    }
+                }
+                break;
+            }
+            }
+            ExpectSameArray(octets, octetModel, octetBits, "octet string");
+            ExpectSameArray(bits, bitModel, bitBits, "bit string");
+        }
+    }
 }
