@@ -132,6 +132,17 @@ template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
     return child;
 }
 
+// The reassembly record of a new PDU into a new node: made in place in the node (the flag set on
+// the node's empty record) instead of being moved into it.
+CZuTree<CZuReassInfo>* AddReassInfo(CZuTree<CZuReassInfo>* parent, int32_t reassembledOrPartial)
+{
+    if (!parent) return nullptr;
+    auto* child = new CZuTree<CZuReassInfo>();
+    child->GetValue().m_nReassembledOrPartial = reassembledOrPartial;
+    parent->InsertChild(child);
+    return child;
+}
+
 // A node made and filled by the caller into the tree (dropped without a parent).
 template <class T> CZuTree<T>* AddChildNode(CZuTree<T>* parent, std::unique_ptr<CZuTree<T>> child)
 {
@@ -150,25 +161,6 @@ CZuTree<CZuBitString>* AddKeptBits(CZuTree<CZuBitString>* parent, const std::vec
     return child;
 }
 
-// A result list that takes its room from the thread's scratch lists while it lives: swapped in
-// at construction, handed back empty at the end, so that a decode level allocates no list.
-template <class T> class CBorrowedRoom
-{
-public:
-    explicit CBorrowedRoom(std::vector<T>& list) : m_list(list) { m_list.swap(*m_room); }
-    ~CBorrowedRoom()
-    {
-        m_list.clear();
-        m_list.swap(*m_room);
-    }
-    CBorrowedRoom(const CBorrowedRoom&) = delete;
-    CBorrowedRoom& operator=(const CBorrowedRoom&) = delete;
-
-private:
-    CZuScratchVector<T> m_room;
-    std::vector<T>& m_list;
-};
-
 // The thread's receive encoding context for a PCO, made current for the scope.
 CZuDV* RxContextOf(const CZuDecodeRequest& req, const CZuPCO* pco, int32_t visit, int32_t& fromSplit)
 {
@@ -183,13 +175,15 @@ int32_t EncocoVisit(const CZuDecodeRequest& req, const CZuPCO* pco)
     return it == req.pVisits->encoco.end() ? 0 : it->second;
 }
 
-// The pieces of a discrimination's text collected into the text of a new PDU (the usual one
-// piece without a text of its own is taken over whole: the discrimination's text is not read
-// again).
-CZuFormatted CollectText(CZuFormatted& discr, bool furtherFollow)
+// The pieces of a discrimination's text collected into the empty text of a new PDU, in place
+// (the usual one piece without a text of its own is taken over whole: the discrimination's text is
+// not read again).
+void CollectTextInto(CZuFormatted& discr, bool furtherFollow, CZuFormatted& text)
 {
-    if (discr.GetSubItemCount() == 1 && discr.GetSubItem(0).GetText().IsEmpty()) return std::move(discr.GetSubItem(0));
-    CZuFormatted text;
+    if (discr.GetSubItemCount() == 1 && discr.GetSubItem(0).GetText().IsEmpty()) {
+        text = std::move(discr.GetSubItem(0));
+        return;
+    }
     for (int32_t i = 0; i < discr.GetSubItemCount(); ++i) {
         const CZuFormatted& piece = discr.GetSubItem(i);
         if (!piece.GetText().IsEmpty()) {
@@ -199,7 +193,14 @@ CZuFormatted CollectText(CZuFormatted& discr, bool furtherFollow)
             if (furtherFollow) break;
         }
     }
-    return text;
+}
+
+// The text node of a new PDU (not yet in its tree), its text collected in place.
+std::unique_ptr<CZuTree<CZuFormatted>> CollectTextNode(CZuFormatted& discr, bool furtherFollow)
+{
+    auto node = std::make_unique<CZuTree<CZuFormatted>>();
+    CollectTextInto(discr, furtherFollow, node->GetValue());
+    return node;
 }
 
 // The positions of an SDU's parts: the SDU's position for part 0, none for the others (kept in
@@ -871,6 +872,88 @@ struct CMerged
     int32_t key = -1;
 };
 
+// The working lists of one decode level: the candidates and the applicable ones, the SDUs of a
+// single candidate, the hosts a candidate used, and per PDU the decoded values, positions, numbers
+// and kept bits. They are kept per thread and nesting depth, so that a level takes all of them in
+// one step (a level one above takes the next room) and allocates no list once they have grown.
+struct CLevelRoom
+{
+    CList cands;
+    std::vector<const CTransformer*> applicable;
+    std::vector<CZuReassembledSDU> sdus;
+    std::vector<CZuDV*> used;
+    std::vector<std::unique_ptr<CZuDV>> values;
+    std::vector<CZuEncPosRec> positions;
+    std::vector<int32_t> numbers;
+    std::vector<CZuBitString> kept;
+
+    void Clear()
+    {
+        cands.clear();
+        applicable.clear();
+        sdus.clear();
+        used.clear();
+        values.clear();
+        positions.clear();
+        numbers.clear();
+        kept.clear();
+    }
+};
+
+// The room of the current nesting depth while it lives; handed back empty.
+class CLevelRoomLease
+{
+public:
+    CLevelRoomLease() : m_rooms(Rooms())
+    {
+        if (m_rooms.pool.size() <= m_rooms.depth) m_rooms.pool.push_back(std::make_unique<CLevelRoom>());
+        m_room = m_rooms.pool[m_rooms.depth++].get();
+        m_room->Clear();
+    }
+    ~CLevelRoomLease()
+    {
+        m_room->Clear();
+        --m_rooms.depth;
+    }
+    CLevelRoomLease(const CLevelRoomLease&) = delete;
+    CLevelRoomLease& operator=(const CLevelRoomLease&) = delete;
+    CLevelRoom& operator*() { return *m_room; }
+    CLevelRoom* operator->() { return m_room; }
+
+private:
+    struct CRooms
+    {
+        std::vector<std::unique_ptr<CLevelRoom>> pool;
+        size_t depth = 0;
+    };
+    static CRooms& Rooms()
+    {
+        thread_local CRooms rooms;
+        return rooms;
+    }
+    CRooms& m_rooms;
+    CLevelRoom* m_room = nullptr;
+};
+
+// A list of the caller's that takes a list of a level room while it lives: swapped in at
+// construction, handed back empty at the end.
+template <class T> class CLentList
+{
+public:
+    CLentList(std::vector<T>& list, std::vector<T>& room) : m_list(list), m_room(room) { m_list.swap(m_room); }
+    ~CLentList()
+    {
+        m_list.clear();
+        m_list.swap(m_room);
+    }
+    CLentList(const CLentList&) = delete;
+    CLentList& operator=(const CLentList&) = delete;
+
+private:
+    std::vector<T>& m_list;
+    std::vector<T>& m_room;
+};
+
 } // namespace
 
 namespace {
@@ -952,9 +1035,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         countEntry();
         return;
     }
-    CZuScratchVector<CTransformer*> candsRoom;
-    CList& cands = *candsRoom;
-    CZuScratchVector<const CTransformer*> applicable;
+    CLevelRoomLease room;
+    CList& cands = room->cands;
+    std::vector<const CTransformer*>& applicable = room->applicable;
     if (level.pGiven) {
         cands.push_back(level.pGiven);
     } else {
@@ -963,7 +1046,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         CUpperPCOSelector2* upperSel = UpperSelectorOf(req, pco, hasUpperSel);
         std::unique_ptr<CAmbiguityException> ambiguity;
         ChooseWith(req, upperSel, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos, level.nSDUNumber,
-                   hasUpperSel ? nullptr : &ambiguity, &*applicable, cands);
+                   hasUpperSel ? nullptr : &ambiguity, &applicable, cands);
         if (ambiguity) {
             if (!req.pAmbiguities) throw *ambiguity;
             req.pAmbiguities->Add(ambiguity.release());
@@ -978,7 +1061,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     if (cands.empty()) return;
     // 4. The SDUs of each candidate.
     CCandSDUs single;
-    const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);
+    const CLentList<CZuReassembledSDU> singleRoom(single.out.sdus, room->sdus);
     // A list of records (in the thread's scratch room) only for several candidates.
     std::optional<CZuScratchVector<CCandSDUs>> several;
     if (cands.size() > 1) several.emplace()->resize(cands.size());
@@ -1015,7 +1098,8 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         }
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
         CZuCurrentPDUNodeScope nodeScope(n.pValue);
-        CZuScratchList ownUsed;
+        std::vector<CZuDV*>& ownUsed = room->used;
+        ownUsed.clear();
         CZuReassembleIn rin;
         rin.pLower = value;
         rin.pNode = n.pValue;
@@ -1030,9 +1114,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         rin.p1MsgCache = req.p1MsgCache;
         rin.pResult = trackPositions ? req.pResult : nullptr;
         rin.pVisits = req.pVisits ? &req.pVisits->entries : nullptr;
-        rin.pUsed = cands.size() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &*ownUsed;
+        rin.pUsed = cands.size() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &ownUsed;
         rin.bWantSDUNumbers = capture;
-        rin.bApplicable = std::find(applicable->begin(), applicable->end(), t) != applicable->end();
+        rin.bApplicable = std::find(applicable.begin(), applicable.end(), t) != applicable.end();
         t->Reassemble(rin, cs.out);
         if (capture && n.pReass)
             for (const CZuReassInfo::CRetrans& r : cs.out.retrans)
@@ -1078,19 +1162,17 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         while (offset >= 0) {
             const int32_t prevOffset = offset;
             CZuFormatted discrText;
-            // The PDUs' positions, numbers and kept bits are asked for in the capture trees only;
-            // otherwise the shared empty lists are read in their place.
-            std::optional<CZuScratchVector<CZuEncPosRec>> pduPositionsList;
-            std::optional<CZuScratchVector<int32_t>> numbersList;
-            std::optional<CZuScratchVector<CZuBitString>> keptList;
+            // The PDUs' positions, numbers and kept bits are asked for in the capture trees only
+            // (in the level's room, emptied for each PDU); otherwise the shared empty lists are
+            // read in their place.
             if (capture) {
-                pduPositionsList.emplace();
-                numbersList.emplace();
-                keptList.emplace();
+                room->positions.clear();
+                room->numbers.clear();
+                room->kept.clear();
             }
-            const std::vector<CZuEncPosRec>& pduPositions = capture ? **pduPositionsList : kNoPositions;
-            const std::vector<int32_t>& numbers = capture ? **numbersList : kNoNumbers;
-            const std::vector<CZuBitString>& kept = capture ? **keptList : kNoKept;
+            const std::vector<CZuEncPosRec>& pduPositions = capture ? room->positions : kNoPositions;
+            const std::vector<int32_t>& numbers = capture ? room->numbers : kNoNumbers;
+            const std::vector<CZuBitString>& kept = capture ? room->kept : kNoKept;
             CZuDiscrIn din;
             din.parts = sdu.parts;
             din.positions = sduPositions;
@@ -1103,26 +1185,26 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             din.pSplit = req.pSplit;
             din.pVisits = req.pVisits;
             CZuDiscrOut dout;
-            const CBorrowedRoom<std::unique_ptr<CZuDV>> doutRoom(dout.values);
+            const CLentList<std::unique_ptr<CZuDV>> doutRoom(dout.values, room->values);
             dout.pText = &discrText;
             if (capture) {
-                dout.pPositions = &**pduPositionsList;
-                dout.pNumbers = &**numbersList;
-                dout.pKeptBits = &**keptList;
+                dout.pPositions = &room->positions;
+                dout.pNumbers = &room->numbers;
+                dout.pKeptBits = &room->kept;
             }
             t->DiscriminateAndDecode(din, dout, &offset);
             if (dout.values.empty()) {
                 if (first && dout.nError) {
-                    CZuFormatted text = CollectText(discrText, false);
+                    std::unique_ptr<CZuTree<CZuFormatted>> textNode = CollectTextNode(discrText, false);
                     AddChild<CZuDV*>(n.pValue, nullptr);
                     AddChild<CZuPCO*>(n.pPCO, u);
                     AddChild<int32_t>(n.pError, dout.nError);
-                    AddChildMoved<CZuFormatted>(n.pText, std::move(text));
+                    AddChildNode(n.pText, std::move(textNode));
                     if (capture) {
                         AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                         AddChild<CZuEncPosRec>(n.pPosition, sdu.pos);
                         AddChild<uint32_t>(n.pNumber, static_cast<uint32_t>(sdu.nNumber));
-                        AddChildMoved<CZuReassInfo>(n.pReass, CZuReassInfo());
+                        AddReassInfo(n.pReass, 0);
                         AddChildMoved<CZuProvider::CEvsAtPCO>(n.pEvents, CZuProvider::CEvsAtPCO());
                         AddChildMoved<CEventList>(n.pEventList, CEventList());
                         AddKeptBits(n.pBits, kept);
@@ -1132,7 +1214,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             }
             first = false;
             std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
-            CZuFormatted text = CollectText(discrText, offset >= 0);
+            std::unique_ptr<CZuTree<CZuFormatted>> textNode = CollectTextNode(discrText, offset >= 0);
             // The events of the PDU, for the capture trees: evaluated straight into the nodes that
             // take them (placed in their trees below).
             std::unique_ptr<CZuTree<CEventList>> evListNode;
@@ -1161,7 +1243,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                     for (const CZuPCO::CHook* h : *hooks)
                         if (!HookSkipped(h, t)) h->Apply(upperVal, key.Pack(), 0);
                 }
-                child.pReass = AddChildMoved<CZuReassInfo>(n.pReass, CZuReassInfo(cs.out.nReassembledOrPartial));
+                child.pReass = AddReassInfo(n.pReass, cs.out.nReassembledOrPartial);
                 child.pBits = AddKeptBits(n.pBits, kept);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
@@ -1169,7 +1251,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                 child.pEvents = AddChildNode(n.pEvents, std::move(evsNode));
             }
-            child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
+            child.pText = AddChildNode(n.pText, std::move(textNode));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);
             child.pPCO = AddChild<CZuPCO*>(n.pPCO, u);
             // 8. Recursion, up to the layer limit.

@@ -91,6 +91,7 @@ bool CZuPCO::CEventSet::FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const
 int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const
 {
     if (!HasCodes() || !pdu) return 0;
+    if (m_bRegTypes) return static_cast<const CEventSetRegTypes*>(this)->EvaluateRegType(pdu, codes, names);
     const int32_t count = GetEventCount();
     if (count == 0) return 0;
     // The values that carry the events: the PDU itself, the one value a path of member names
@@ -141,6 +142,22 @@ CZuPCO::CEventSetRegTypes::CEventSetRegTypes(int32_t value, const CZuEventCodeRa
                                              CZuPCO* pco)
     : CEventSet(value, range, ident, CZuValPath()), m_pPCO(pco)
 {
+    m_bRegTypes = true;
+}
+
+int32_t CZuPCO::CEventSetRegTypes::EvaluateRegType(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const
+{
+    const int32_t count = GetEventCount();
+    if (count == 0) return 0;
+    // The event index the general walk takes: the registered type's, when it is one of the set's.
+    const int32_t b = m_pPCO->FindRegisteredTypeIndex(pdu->GetDTD());
+    if (b < 0 || b >= count) return 0;
+    if (codes) codes->Add(GetGlobalEventCode(b));
+    if (names) {
+        const CZuIdentified* item = count < 2 ? nullptr : GetEventItem(b);
+        names->Add(CString(item ? item->GetIdText() : GetIdText()));
+    }
+    return 1;
 }
 
 int32_t CZuPCO::CEventSetRegTypes::GetEventCount() const

@@ -86,10 +86,14 @@ private:
     bool FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const;
 
     bool m_bPlainPath = false; // every step of the path (set once, by the constructor) is a member name
+
+protected:
+    // The set is the set of a PCO's registered types (set once, by its constructor).
+    bool m_bRegTypes = false;
 };
 
 // The set of a PCO's registered types: always the first event set of a PCO.
-class CZuPCO::CEventSetRegTypes : public CZuPCO::CEventSet
+class CZuPCO::CEventSetRegTypes final : public CZuPCO::CEventSet
 {
 public:
     CEventSetRegTypes(int32_t value, const CZuEventCodeRange& range, const CZuIdentified& ident, CZuPCO* pco);
@@ -98,6 +102,9 @@ public:
     const CZuIdentified* GetEventItem(int32_t i) const override;
     void GetEvInds(const CZuDV* val, CZuEventIndexList& indexes) const override;
     CZuPCO* GetPCO() const { return m_pPCO; }
+    // EvaluateValue for a PDU with codes: a value shows at most one event of the set (its
+    // registered type), so it is looked up straight, without the lists of the general walk.
+    int32_t EvaluateRegType(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const;
 
 private:
     CZuPCO* m_pPCO;

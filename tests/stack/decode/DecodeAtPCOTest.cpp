@@ -911,6 +911,90 @@ TEST_F(DecodeAtPCO, DetailedCaptureTreesKeepEachPDUsOwnBits)
     EXPECT_EQ(trees.eventLists->GetChild(0)->GetChildCount(), 1);
 }
 
+// Runs of PDUs in one SDU, decoded into the capture trees: each PDU's node has its own bits and
+// its position as a plain reading of the bytes places them (a PDU of X at its octet in box a, the
+// PDUs of Z at theirs in the body of a tag-9 PDU; the first PDU of a run stands at its whole SDU).
+TEST_F(DecodeAtPCO, CaptureTreesPlaceEveryPDUOfARunOnRandomRuns)
+{
+    std::mt19937 rng(20261228);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto octetsOf = [](const CZuBitString& b) {
+        std::string s;
+        for (UINT i = 0; i < b.GetLengthInBits() / 8; ++i)
+            s += static_cast<char>(b.GetOctetAt(i));
+        return s;
+    };
+    const auto expectAt = [](const CZuTree<CZuEncPosRec>* n, int32_t start, size_t octets, int round) {
+        EXPECT_EQ(n->GetValue().nStart, start) << "round " << round;
+        EXPECT_EQ(n->GetValue().nEnd, start + static_cast<int32_t>(octets) * 8 - 1) << "round " << round;
+    };
+    const auto octetsIn = [](const std::vector<std::string>& run) {
+        size_t n = 0;
+        for (const std::string& p : run)
+            n += p.size();
+        return n;
+    };
+    int64_t pdus = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Box a: a run of PDUs of X, those with tag 9 carrying a run of PDUs of Z.
+        std::vector<std::string> xs;
+        std::vector<std::vector<std::string>> zs;
+        std::string a;
+        const int nx = 1 + pick(5);
+        for (int i = 0; i < nx; ++i) {
+            std::vector<std::string> run;
+            std::string body;
+            const bool carries = pick(3) != 0;
+            if (carries)
+                for (int k = 1 + pick(3); k > 0; --k) {
+                    run.push_back(UpPdu(pick(2) ? 5 : 9, std::string(static_cast<size_t>(pick(4)), 'z')));
+                    body += run.back();
+                }
+            else
+                body = std::string(static_cast<size_t>(pick(5)), 'x');
+            xs.push_back(UpPdu(carries ? 9 : 8, body));
+            zs.push_back(run);
+            a += xs.back();
+        }
+        CZuDecodeTrees trees(true);
+        CZuVisitCounters visits;
+        req.pVisits = &visits;
+        CZuExceptions ambiguities;
+        req.pAmbiguities = &ambiguities;
+        Decode(trees, Lower(a, ""), 0x3 | ZU_DECODE_DETAILED);
+        ASSERT_EQ(trees.values->GetChildCount(), nx) << "round " << round;
+        ASSERT_EQ(trees.positions->GetChildCount(), nx) << "round " << round;
+        ASSERT_EQ(trees.bits->GetChildCount(), nx) << "round " << round;
+        // Box a's data begins after kind, 12 pad octets and the box's length: octet 14.
+        int32_t at = 112;
+        for (int i = 0; i < nx; ++i) {
+            const CZuTree<CZuEncPosRec>* xp = trees.positions->GetChild(i);
+            const CZuTree<CZuBitString>* xb = trees.bits->GetChild(i);
+            expectAt(xp, i == 0 ? 112 : at, i == 0 ? a.size() : xs[i].size(), round);
+            EXPECT_EQ(octetsOf(xb->GetValue()), xs[i]) << "round " << round;
+            EXPECT_EQ(trees.pcos.GetChild(i)->GetValue(), X);
+            EXPECT_EQ(trees.errors.GetChild(i)->GetValue(), 0) << "round " << round;
+            const int nz = static_cast<int>(zs[i].size());
+            ASSERT_EQ(trees.values->GetChild(i)->GetChildCount(), nz) << "round " << round;
+            ASSERT_EQ(xp->GetChildCount(), nz) << "round " << round;
+            ASSERT_EQ(xb->GetChildCount(), nz) << "round " << round;
+            EXPECT_EQ(trees.reass->GetChild(i)->GetChildCount(), nz);
+            EXPECT_EQ(trees.eventLists->GetChild(i)->GetChildCount(), nz);
+            int32_t zAt = at + 16;
+            for (int k = 0; k < nz; ++k) {
+                expectAt(xp->GetChild(k), k == 0 ? at + 16 : zAt, k == 0 ? octetsIn(zs[i]) : zs[i][k].size(), round);
+                EXPECT_EQ(octetsOf(xb->GetChild(k)->GetValue()), zs[i][k]) << "round " << round;
+                EXPECT_EQ(trees.pcos.GetChild(i)->GetChild(k)->GetValue(), Z);
+                zAt += static_cast<int32_t>(zs[i][k].size()) * 8;
+                ++pdus;
+            }
+            at += static_cast<int32_t>(xs[i].size()) * 8;
+            ++pdus;
+        }
+    }
+    EXPECT_GT(pdus, 1500);
+}
+
 TEST(HardDecodeError, SoftErrorsAreNamed)
 {
     struct

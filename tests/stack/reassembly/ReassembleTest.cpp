@@ -1577,3 +1577,50 @@ TEST(PerMessage, EveryDecodingGivesTheFirstDecodingsSDUsWhole)
 }
 
 } // namespace
+
+namespace {
+
+// Random cuts of a stream of queries, each segment decoded at TCP into the capture trees: the
+// reassembly node of every PDU holds the flag that the reassembly of the same segment answers on
+// its own (a twin fixture that is fed the same segments).
+TEST(TcpStream, CaptureTreesKeepTheReassemblyFlagOfEverySegmentOnRandomCuts)
+{
+    std::mt19937 rng(5150);
+    const std::string all = q1 + q2 + q3 + q1;
+    int64_t flagged = 0, pdus = 0;
+    for (int round = 0; round < 40; ++round) {
+        CFixture decoded;
+        CFixture plain;
+        CZuDecodeRequest req;
+        req.pRegistry = &decoded.reg;
+        req.pCache = &decoded.cache;
+        size_t at = 0;
+        for (int32_t k = 0; at < all.size(); ++k) {
+            const size_t n = std::min(all.size() - at, static_cast<size_t>(1 + rng() % 30));
+            const std::string data = all.substr(at, n);
+            const int64_t seq = 1000 + static_cast<int64_t>(at);
+            at += n;
+            const CZuReassembleOut want = plain.Run(plain.tcpToApp.get(), plain.Segment(seq, data).get(), k);
+            CZuDecodeTrees trees(true);
+            req.nMsgNum = k;
+            CZuDecodeLevel level;
+            level.pPCO = decoded.tcp;
+            level.pValue = decoded.Segment(seq, data).release();
+            level.pGiven = decoded.tcpToApp.get();
+            level.nodes = trees.Roots();
+            level.dwFlags = ZU_DECODE_RECORD_SEGPOS;
+            CZuProvider::DecodeAtPCO(req, level);
+            ASSERT_EQ(trees.reass->GetChildCount(), static_cast<int64_t>(want.sdus.size())) << "round " << round;
+            for (int64_t i = 0; i < trees.reass->GetChildCount(); ++i) {
+                EXPECT_EQ(trees.reass->GetChild(i)->GetValue().m_nReassembledOrPartial, want.nReassembledOrPartial)
+                    << "round " << round << " segment " << k;
+                flagged += want.nReassembledOrPartial != 0;
+                ++pdus;
+            }
+        }
+    }
+    EXPECT_GT(flagged, 40);
+    EXPECT_GT(pdus, 100);
+}
+
+} // namespace
