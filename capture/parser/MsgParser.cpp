@@ -258,9 +258,9 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const bool wireRecorded = wire != kNoWireLength;
     const int decodeLength =
         wireRecorded && static_cast<int64_t>(wire) < dataLength ? static_cast<int>(wire) : dataLength;
+    // Every code unset (-1: all bits set).
     int32_t codes[stock_msg::kCodeCount];
-    for (int32_t& code : codes)
-        code = -1;
+    std::memset(codes, 0xFF, sizeof codes);
 
     const bool wantsErrors = out && out->pErrors;
     if (wireRecorded && (rows || wantsErrors)) {

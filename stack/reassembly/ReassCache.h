@@ -8,6 +8,7 @@
 #include "datatypes/paths/ValPath.h"
 #include "foundation/bits/BitString.h"
 #include "foundation/sync/CriticalSection.h"
+#include "platform/Exceptions.h"
 #include "stack/model/Transformer.h"
 #include "stack/reassembly/PooledAllocator.h"
 #include "stack/reassembly/SegPositions.h"
@@ -407,7 +408,36 @@ public:
         int64_t n2 = 0;
         int32_t n3 = -1;
     };
+    // The retransmissions of a PDU, in the order they were added. Nearly every PDU has none: the
+    // array is made with the first entry, so that an empty list is made, moved and dropped
+    // without a call (a decode keeps one record per PDU and moves it into its tree).
+    class CRetransList
+    {
+    public:
+        int64_t GetSize() const { return m_items ? m_items->GetSize() : 0; }
+        int64_t GetCount() const { return GetSize(); }
+        bool IsEmpty() const { return GetSize() == 0; }
+        int64_t Add(const CRetrans& r) { return Items().Add(r); }
+        int64_t Add(CRetrans&& r) { return Items().Add(std::move(r)); }
+        // An index outside 0..size-1 is an invalid argument.
+        const CRetrans& operator[](int64_t i) const
+        {
+            if (!m_items) AfxThrowInvalidArgException();
+            return (*m_items)[i];
+        }
+        const CRetrans* begin() const { return m_items ? m_items->begin() : nullptr; }
+        const CRetrans* end() const { return m_items ? m_items->end() : nullptr; }
+
+    private:
+        CArrayEx<CRetrans>& Items()
+        {
+            if (!m_items) m_items.emplace();
+            return *m_items;
+        }
+
+        std::optional<CArrayEx<CRetrans>> m_items;
+    };
     explicit CZuReassInfo(int32_t flag = 0) : m_nReassembledOrPartial(flag) {}
     int32_t m_nReassembledOrPartial;
-    CArrayEx<CRetrans> m_retrans;
+    CRetransList m_retrans;
 };

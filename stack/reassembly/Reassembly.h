@@ -93,11 +93,24 @@ public:
     void resize(size_t count)
     {
         // The usual first part: the part kept in place, already empty (no list is held for fewer
-        // than two parts).
-        if (count == 1 && m_nCount == 0) {
+        // than two parts). It is taken inline; every other change goes through Reshape.
+        if (count == 1 && m_nCount == 0) [[likely]] {
             m_nCount = 1;
             return;
         }
+        Reshape(count);
+    }
+    // A new empty part at the end.
+    CZuBitString& emplace_back()
+    {
+        resize(m_nCount + 1);
+        return back();
+    }
+    void push_back(const CZuBitString& bits) { Renew(emplace_back(), bits); }
+
+private:
+    void Reshape(size_t count)
+    {
         if (count > 1) {
             if (m_nCount == 1) m_more.assign(1, m_one);
             if (m_nCount <= 1) Renew(m_one, CZuBitString());
@@ -109,15 +122,6 @@ public:
         }
         m_nCount = count;
     }
-    // A new empty part at the end.
-    CZuBitString& emplace_back()
-    {
-        resize(m_nCount + 1);
-        return back();
-    }
-    void push_back(const CZuBitString& bits) { Renew(emplace_back(), bits); }
-
-private:
     // A string made anew as a copy (assignment would write into the string a view looks into).
     static void Renew(CZuBitString& s, const CZuBitString& from)
     {
@@ -150,7 +154,7 @@ struct CZuReassembledSDU
 struct CZuReassembleOut
 {
     std::vector<CZuReassembledSDU> sdus;
-    CArrayEx<CZuReassInfo::CRetrans> retrans;
+    CZuReassInfo::CRetransList retrans;
     // An SDU spans more than one piece, data were skipped, or data were left over for later.
     int32_t nReassembledOrPartial = 0;
 };

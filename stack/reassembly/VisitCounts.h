@@ -3,6 +3,7 @@
 // nothing; past its inline room it moves to the heap.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -24,6 +25,12 @@ public:
     {
         if (this == &other) return *this;
         clear();
+        // A count list within its inline room is taken over as one block.
+        if (other.m_heap.empty()) {
+            std::copy(other.m_inline, other.m_inline + other.m_nSize, m_inline);
+            m_nSize = other.m_nSize;
+            return *this;
+        }
         for (const value_type& e : other)
             Append(e);
         return *this;
@@ -84,12 +91,18 @@ private:
 
     value_type* Data() { return m_heap.empty() ? m_inline : m_heap.data(); }
     const value_type* Data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
+    // The inline room is filled in place; only a full room goes through the heap list (kept out
+    // of line, so that counting a visit stays small enough to be inlined where it is counted).
     void Append(const value_type& e)
     {
-        if (m_heap.empty() && m_nSize < kInline) {
+        if (m_heap.empty() && m_nSize < kInline) [[likely]] {
             m_inline[m_nSize++] = e;
             return;
         }
+        AppendToHeap(e);
+    }
+    [[gnu::noinline]] void AppendToHeap(const value_type& e)
+    {
         if (m_heap.empty()) m_heap.assign(m_inline, m_inline + m_nSize);
         m_heap.push_back(e);
         ++m_nSize;

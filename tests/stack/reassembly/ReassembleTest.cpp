@@ -1483,6 +1483,144 @@ TEST(VisitCounts, CountVisitsAsAMapCountsThem)
 
 namespace {
 
+// Copies of visit counts against a plain map: counts of few PCOs (in place) and of many (past the
+// room kept in place) copied into targets that are empty, in place or past their room; the copy
+// reads as its source and counts on alone, as a list made visit by visit would.
+TEST(VisitCounts, CopiesOfEveryFormCountOnAsTheirSource)
+{
+    CFixture fx;
+    std::vector<const CZuPCO*> pcos;
+    for (int i = 0; i < 20; ++i)
+        pcos.push_back(fx.reg.AddPCO("test", CZuIdentified(("C" + std::to_string(i)).c_str()), 0, CZuEventCodeRange(),
+                                     {}, {}, {}, {}, {}, nullptr, {}, {}));
+    using CModel = std::map<const CZuPCO*, int32_t>;
+    auto fill = [&](CZuVisitCounts& counts, CModel& model, size_t distinct, std::mt19937& rng) {
+        for (int step = 0; step < 40; ++step) {
+            const CZuPCO* p = pcos[rng() % distinct];
+            const auto m = model.find(p);
+            const int32_t want = m == model.end() ? 0 : m->second + 1;
+            model[p] = want;
+            ASSERT_EQ(counts.CountVisit(p), want);
+        }
+    };
+    auto same = [&](const CZuVisitCounts& counts, const CModel& model) {
+        ASSERT_EQ(counts.size(), model.size());
+        ASSERT_EQ(counts.empty(), model.empty());
+        for (const auto& [pco, n] : model)
+            ASSERT_EQ(counts.at(pco), n);
+        for (const auto& [pco, n] : counts)
+            ASSERT_EQ(model.at(pco), n);
+    };
+    std::mt19937 rng(4711);
+    const size_t kinds[] = {0, 1, 5, 12, 13, 20};
+    for (int round = 0; round < 300; ++round) {
+        const size_t from = kinds[rng() % std::size(kinds)], to = kinds[rng() % std::size(kinds)];
+        CZuVisitCounts source, target;
+        CModel sourceModel, targetModel;
+        if (from) fill(source, sourceModel, from, rng);
+        if (to) fill(target, targetModel, to, rng);
+        target = source;
+        same(target, sourceModel);
+        same(source, sourceModel);
+        // Counting on the copy leaves the source alone.
+        CModel copyModel = sourceModel;
+        fill(target, copyModel, std::size(pcos), rng);
+        same(target, copyModel);
+        same(source, sourceModel);
+        CZuVisitCounts& self = source;
+        source = self;
+        same(source, sourceModel);
+    }
+}
+
+// The retransmission list of a PDU against a plain list on random adds, copies and moves: the
+// same entries in the same order, an empty list reads as empty, and an index outside the list is
+// an invalid argument.
+TEST(RetransList, AddsCopiesAndMovesAsAPlainList)
+{
+    using CList = CZuReassInfo::CRetransList;
+    auto entry = [](int64_t n) {
+        CZuReassInfo::CRetrans r;
+        r.path = CZuValPath(("step" + std::to_string(n % 7)).c_str());
+        r.n1 = n;
+        r.n2 = n * 3;
+        r.n3 = static_cast<int32_t>(n % 11);
+        return r;
+    };
+    auto same = [](const CList& list, const std::vector<int64_t>& model) {
+        ASSERT_EQ(list.GetSize(), static_cast<int64_t>(model.size()));
+        ASSERT_EQ(list.GetCount(), list.GetSize());
+        ASSERT_EQ(list.IsEmpty(), model.empty());
+        ASSERT_EQ(list.end() - list.begin(), static_cast<std::ptrdiff_t>(model.size()));
+        size_t k = 0;
+        for (const CZuReassInfo::CRetrans& r : list) {
+            ASSERT_EQ(r.n1, model[k]);
+            ASSERT_EQ(r.n2, model[k] * 3);
+            ASSERT_EQ(r.n3, static_cast<int32_t>(model[k] % 11));
+            ASSERT_EQ(CString(r.path.ToStr()), CString(("step" + std::to_string(model[k] % 7)).c_str()));
+            ASSERT_EQ(list[static_cast<int64_t>(k)].n1, model[k]);
+            ++k;
+        }
+        EXPECT_THROW(list[-1], CException);
+        EXPECT_THROW(list[static_cast<int64_t>(model.size())], CException);
+    };
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 200; ++round) {
+        CList list;
+        std::vector<int64_t> model;
+        for (int step = 0; step < 12; ++step) {
+            const int64_t n = static_cast<int64_t>(rng() % 1000);
+            switch (rng() % 6) {
+            case 0: {
+                const CZuReassInfo::CRetrans r = entry(n);
+                ASSERT_EQ(list.Add(r), static_cast<int64_t>(model.size()));
+                model.push_back(n);
+                break;
+            }
+            case 1:
+                ASSERT_EQ(list.Add(entry(n)), static_cast<int64_t>(model.size()));
+                model.push_back(n);
+                break;
+            case 2: {
+                const CList copy(list);
+                same(copy, model);
+                CList assigned;
+                if (rng() % 2) assigned.Add(entry(n));
+                assigned = copy;
+                same(assigned, model);
+                break;
+            }
+            case 3: {
+                CList moved(std::move(list));
+                same(moved, model);
+                list = std::move(moved);
+                break;
+            }
+            case 4: {
+                // A record moved into a tree keeps its list; the one it came from is left empty.
+                CZuReassInfo info(1);
+                info.m_retrans = list;
+                CZuReassInfo taken(std::move(info));
+                same(taken.m_retrans, model);
+                EXPECT_EQ(taken.m_nReassembledOrPartial, 1);
+                break;
+            }
+            default:
+                if (rng() % 3 == 0) {
+                    list = CList();
+                    model.clear();
+                }
+                break;
+            }
+            same(list, model);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
 // A piece met again in its message gives the SDUs of its first decoding: their bytes, positions
 // and numbers, and its retransmissions, for rules of several kinds with and without a length
 // callback, on random pieces (in order, repeated, old, late) that carry their encoding positions.
