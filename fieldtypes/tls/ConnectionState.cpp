@@ -76,8 +76,12 @@ void CTLSConnView::CopyKeyMaterial(::CTLSKeyMaterial& keys) const
                         {"Encrypted Premaster Key", &keys.encPremasterKey},
                         {"Premaster Key", &keys.premasterKey},
                         {"Master Key", &keys.masterKey}};
+    // A string the connection lacks is left empty (key material used again holds none).
     for (const auto& cp : copies)
-        if (const CZuBitString* s = Octets(cp.name)) *cp.dst = *s;
+        if (const CZuBitString* s = Octets(cp.name))
+            *cp.dst = *s;
+        else if (cp.dst->GetLengthInBits() != 0)
+            cp.dst->Empty();
     keys.bEncryptThenMAC = Int("Encrypt Then MAC", 0) != 0;
 }
 

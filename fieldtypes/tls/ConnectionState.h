@@ -35,7 +35,8 @@ public:
     // The TLS 1.3 secret that protects the writer's records: the handshake secret for handshake
     // records (and application data the writer treats as handshake), else the traffic secret.
     const char* RecordSecretName(bool isHandshake) const;
-    // Copies the TLS 1.0-1.2 randoms, premaster and master keys that the connection holds.
+    // Copies the TLS 1.0-1.2 randoms, premaster and master keys that the connection holds; those
+    // it lacks are left empty.
     void CopyKeyMaterial(::CTLSKeyMaterial& keys) const;
 
     bool Has(const char* name) const { return FindSubVal(m_pConn, name) != nullptr; }

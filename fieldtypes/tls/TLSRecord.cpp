@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -146,6 +147,44 @@ struct CClearRoom
     std::vector<BYTE>& v;
 
     static inline thread_local std::vector<BYTE> t_room;
+    static inline thread_local bool t_bBusy = false;
+};
+
+// The key material of the record being decrypted, in the thread's room: its strings keep their
+// storage from record to record, and their octets are wiped as the key material's destructor
+// wipes them when a record is done with them. The strings it copies from the connection are set
+// or emptied for every record; the cipher sets the derived ones before it reads them. A decryption
+// that would begin while another holds the room takes key material of its own.
+class CKeyRoom
+{
+public:
+    CKeyRoom() : m_bShared(!t_bBusy)
+    {
+        if (!m_bShared) m_own.emplace();
+        t_bBusy = true;
+    }
+    ~CKeyRoom()
+    {
+        if (!m_bShared) return;
+        CTLSKeyMaterial& k = t_keys;
+        for (CZuOctetString* s :
+             {&k.masterKey, &k.clientRandom, &k.serverRandom, &k.premasterKey, &k.encPremasterKey, &k.clientWriteIV,
+              &k.serverWriteIV, &k.clientMACKey, &k.serverMACKey, &k.clientKey, &k.serverKey})
+            SecureWipe(s->GetData(), s->GetLengthInBytes());
+        k.pSuite = nullptr;
+        k.bEncryptThenMAC = false;
+        t_bBusy = false;
+    }
+    CKeyRoom(const CKeyRoom&) = delete;
+    CKeyRoom& operator=(const CKeyRoom&) = delete;
+
+    CTLSKeyMaterial& Keys() { return m_bShared ? t_keys : *m_own; }
+
+private:
+    const bool m_bShared;
+    std::optional<CTLSKeyMaterial> m_own;
+
+    static inline thread_local CTLSKeyMaterial t_keys;
     static inline thread_local bool t_bBusy = false;
 };
 
@@ -340,7 +379,8 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     }
 
     CTLS13CipherState st13;
-    CTLSKeyMaterial keys;
+    CKeyRoom keyRoom;
+    CTLSKeyMaterial& keys = keyRoom.Keys();
     if (tls13) {
         st13.nVersion = static_cast<int32_t>(c.Int("Version", 0x0304));
         if (const CZuBitString* secret = c.Octets(c.RecordSecretName(isHandshake))) {

@@ -20,16 +20,17 @@ const Bytes kClientRandom(32, 0x11), kServerRandom(32, 0x22), kMaster(48, 0x33);
 struct CTls12 : CTLSTestTypes
 {
     Bytes ck, sk, civ, siv;
-    CTls12(int suite = 0xC02F)
+    CTls12(int suite = 0xC02F, const Bytes& master = kMaster, const Bytes& clientRandom = kClientRandom,
+           const Bytes& serverRandom = kServerRandom)
     {
         CZuDV* c = Conn();
         SetInt(c, "Version", 0x0303);
         SetInt(c, "Cipher Suite", suite);
-        SetBytes(c, "Client Random", kClientRandom);
-        SetBytes(c, "Server Random", kServerRandom);
-        SetBytes(c, "Master Key", kMaster);
-        CTestCipher::Tls12GcmKeys(*cipher.FindCipherSuite(static_cast<WORD>(suite)), kMaster, kClientRandom,
-                                  kServerRandom, ck, sk, civ, siv);
+        SetBytes(c, "Client Random", clientRandom);
+        SetBytes(c, "Server Random", serverRandom);
+        SetBytes(c, "Master Key", master);
+        CTestCipher::Tls12GcmKeys(*cipher.FindCipherSuite(static_cast<WORD>(suite)), master, clientRandom, serverRandom,
+                                  ck, sk, civ, siv);
     }
     // A GCM record of the client or server with the sequence number and explicit nonce.
     Bytes Seal(bool client, int type, uint64_t seq, const Bytes& plain, int version = 0x0303) const
@@ -173,6 +174,49 @@ TEST(TLSRecord, TwoLayersInTurnCountTheirOwnRecords)
     }
     EXPECT_EQ(GetInt(a.Conn(), "Client Write Sequence Number"), 3);
     EXPECT_EQ(GetInt(b.Conn(), "Client Write Sequence Number"), 3);
+}
+
+// Records of connections with keys of their own (AES-128 and AES-256, randoms and master keys
+// of their own) decoded in a seeded random order, now and then one of a connection whose key
+// log line is missing: each decrypts with its own connection's keys, whatever was decrypted
+// before it on the thread.
+TEST(TLSRecord, InterleavedConnectionsDecryptWithTheirOwnKeys)
+{
+    std::mt19937 rng(1228);
+    const auto randomBytes = [&rng](size_t n) {
+        Bytes b(n);
+        for (BYTE& x : b)
+            x = static_cast<BYTE>(rng());
+        return b;
+    };
+    std::vector<std::unique_ptr<CTls12>> conns;
+    for (int suite : {0xC02F, 0xC030, 0x009C, 0x009D, 0xC02F})
+        conns.push_back(std::make_unique<CTls12>(suite, randomBytes(48), randomBytes(32), randomBytes(32)));
+    // The last one lost its key log line: its records stay protected.
+    CZuDV* keyless = conns.back()->Conn();
+    St(keyless)->DeleteSubVal(St(keyless)->FindMbrIdx("Master Key"));
+    std::vector<std::unique_ptr<CZuDV>> vals(conns.size());
+    std::vector<uint64_t> seq(conns.size(), 0);
+    for (size_t k = 0; k < conns.size(); ++k) {
+        ZuSetCurrentRegistry(&conns[k]->reg);
+        ASSERT_TRUE(conns[k]->DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, vals[k]).empty());
+    }
+    for (int i = 0; i < 200; ++i) {
+        const size_t k = rng() % conns.size();
+        CTls12& t = *conns[k];
+        const Bytes plain = randomBytes(rng() % 4 == 0 ? 1000 + rng() % 500 : rng() % 60);
+        SCOPED_TRACE(testing::Message() << i << ": connection " << k << ", " << plain.size() << " octets");
+        ZuSetCurrentRegistry(&t.reg);
+        const Bytes rec = t.Seal(true, 23, seq[k]++, plain);
+        if (k + 1 == conns.size()) {
+            CZuExceptions errors;
+            ASSERT_EQ(t.DecodeRecord(rec, 1, vals[k], 0, &errors), std::vector<int32_t>{62023});
+            EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, no key known for this connection"));
+            continue;
+        }
+        ASSERT_TRUE(t.DecodeRecord(rec, 1, vals[k]).empty());
+        EXPECT_EQ(OctetsOf(vals[k].get(), "Data (clear)"), plain);
+    }
 }
 
 TEST(TLSRecord, WrongKeyOrSequenceFailsAndTheRecordKeepsItsCipherText)

@@ -7,6 +7,7 @@
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "transport/fieldtypes/ConsistentTypes.h"
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/net/ValueAccess.h"
 
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <tuple>
+#include <typeinfo>
 
 using ctest::Bytes;
 using ctest::Hex;
@@ -527,6 +531,122 @@ TEST(TLSConnections, EncocoCallbackCopiesTheConnection)
     CPath stranger(t, "10.9.9.9", 1, "10.0.0.2", 443);
     TLS_SetEncocoConnection(t.ctx.get(), stranger.recNode, target.get());
     EXPECT_EQ(ZuIntOf(ZuMbr(target.get(), "Client")), 0);
+}
+
+namespace {
+
+// A value and its copy alike in class, flags, sender flags, positions, cache, contents and members.
+void ExpectSameCopy(const CZuDV* a, const CZuDV* b, const std::string& where)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << where;
+    if (a == nullptr) return;
+    ASSERT_EQ(typeid(*a), typeid(*b)) << where;
+    EXPECT_EQ(a->GetDTD(), b->GetDTD()) << where;
+    EXPECT_EQ(a->GetFlags(), b->GetFlags()) << where;
+    EXPECT_EQ(a->GetSenderFlags(), b->GetSenderFlags()) << where;
+    EXPECT_EQ(a->GetEncCount(), b->GetEncCount()) << where;
+    int32_t af = 0, al = 0, bf = 0, bl = 0;
+    EXPECT_EQ(a->GetPackedEncPos(af, al), b->GetPackedEncPos(bf, bl)) << where;
+    EXPECT_EQ(af, bf) << where;
+    EXPECT_EQ(al, bl) << where;
+    EXPECT_EQ(a->GetEncPos().valuePos.first, b->GetEncPos().valuePos.first) << where;
+    EXPECT_EQ(a->GetEncPos().valuePos.last, b->GetEncPos().valuePos.last) << where;
+    ASSERT_EQ(a->GetEncCache() == nullptr, b->GetEncCache() == nullptr) << where;
+    if (const auto* o = ZuAsOctetStrDV(a)) {
+        EXPECT_TRUE(o->IsEqual(*ZuAsOctetStrDV(b))) << where;
+    } else if (const auto* i = ZuAsIntegerDV(a)) {
+        if (!i->IsUndefined()) {
+            EXPECT_EQ(i->GetVal(), ZuAsIntegerDV(b)->GetVal()) << where;
+        }
+    } else if (const auto* c = ZuAsBooleanDV(a)) {
+        if (!c->IsUndefined()) {
+            EXPECT_EQ(c->GetVal(), ZuAsBooleanDV(b)->GetVal()) << where;
+        }
+    } else if (const auto* x = ZuAsArrayDV(a)) {
+        const auto* y = ZuAsArrayDV(b);
+        ASSERT_EQ(x->GetSize(), y->GetSize()) << where;
+        for (int32_t k = 0; k < x->GetSize(); ++k)
+            ExpectSameCopy(x->GetElement(k), y->GetElement(k), where + "[" + std::to_string(k) + "]");
+    } else if (const auto* st = ZuAsStructuredDV(a)) {
+        const auto* tt = ZuAsStructuredDV(b);
+        ASSERT_EQ(st->GetMbrPlaceCount(), tt->GetMbrPlaceCount()) << where;
+        for (int32_t k = 0; k < st->GetMbrPlaceCount(); ++k)
+            ExpectSameCopy(st->GetMbrPlace(k), tt->GetMbrPlace(k), where + "." + std::to_string(k));
+    }
+}
+
+} // namespace
+
+// The connection copy into a split context equals the general exact copy on seeded random
+// records of numbers (defined or not), flags, octets and IP addresses of every size, and
+// addresses nested in structures, each member present or absent, with positions and sender flags.
+TEST(TLSConnections, ConnectionCopyEqualsTheGeneralCopyOnRandomRecords)
+{
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CZuDTDInteger s64{FALSE, 64, TRUE, 0};
+    CZuDTDBoolean flag;
+    CZuDTDOctetStr octets;
+    CZuDTD* ip = CConsistentIPv46Address::GetShared();
+    CZuDTDStruct address, conn, group;
+    CZuDTDArray conns{&conn};
+    address.AddMbr(CZuIdentified("Family"), &u16, TRUE, nullptr);
+    address.AddMbr(CZuIdentified("IP Address"), ip, TRUE, nullptr);
+    address.AddMbr(CZuIdentified("Port"), &u16, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Client Address"), &address, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Server Address"), &address, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Version"), &u16, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Client Random"), &octets, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Master Key"), &octets, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Sequence Number"), &s64, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Encrypt Then MAC"), &flag, TRUE, nullptr);
+    conn.AddMbr(CZuIdentified("Peer IP"), ip, TRUE, nullptr);
+    group.AddMbr(CZuIdentified("Connections"), &conns, TRUE, nullptr);
+
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    const auto next = [&x](int n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return static_cast<int>(x % static_cast<uint64_t>(n));
+    };
+    // Leaves: an integer or flag set (or left undefined), octets of a random size; every value
+    // now and then with a position and sender flags.
+    std::function<void(CZuDV*)> fill = [&](CZuDV* v) {
+        if (auto* st = ZuAsStructuredDV(v); st && !ZuAsOctetStrDV(v)) {
+            for (int32_t k = 0; k < st->GetMbrPlaceCount(); ++k)
+                if (next(4) != 0) fill(st->GetOrCreateSubVal(k, 0));
+        } else if (auto* i = ZuAsIntegerDV(v)) {
+            if (next(5) != 0) i->SetVal(next(3) == 0 ? -1 - next(1000) : next(70000));
+        } else if (auto* b = ZuAsBooleanDV(v)) {
+            if (next(4) != 0) b->SetVal(next(2));
+        } else if (auto* o = ZuAsOctetStrDV(v)) {
+            const int sizes[] = {0, 4, 16, 5, 32, 48};
+            const int n = sizes[next(6)];
+            o->SetSize(n);
+            for (int k = 0; k < n; ++k)
+                o->GetData()[k] = static_cast<BYTE>(next(256));
+        }
+        if (next(3) == 0) v->SetEncPos(CZuDV::EncPos(next(64), 64 + next(64)));
+        if (next(4) == 0) v->SetOptFlags(static_cast<DWORD>(next(256)) << 4);
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        auto source = NewDV(conn);
+        fill(source.get());
+        std::unique_ptr<CZuDV> targets[2];
+        for (int k = 0; k < 2; ++k) {
+            targets[k] = NewDV(group);
+            auto* list = ZuAsArrayDV(St(targets[k].get())->GetOrCreateSubVal(0, 0));
+            CZuChangeGuard guard(list, TRUE);
+            list->SetSize(1);
+            if (k == 0)
+                list->GetElement(0)->CopyFrom(source.get(), ZU_COPY_EXACT);
+            else
+                ZuCopyConnectionRecord(list->GetElement(0), source.get());
+        }
+        ExpectSameCopy(targets[0].get(), targets[1].get(), "target");
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // ---- record encoding

@@ -128,9 +128,10 @@ int32_t MacHash(const CTLSSuiteRow& s)
                                                                                : 0;
 }
 
+// The old octets are wiped, their storage is kept for the new ones.
 void Assign(CZuOctetString& dst, const BYTE* p, size_t n)
 {
-    SecureWipe(dst);
+    SecureWipe(dst.GetData(), dst.GetLengthInBytes());
     dst.SetData(p, static_cast<UINT>(n));
 }
 

@@ -2,6 +2,7 @@
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "foundation/trace/Trace.h"
@@ -534,7 +535,9 @@ ZuCopyShape CopyShape(const CZuDV* d, const CZuDV* s)
         break;
     case ZuDVKind::octetStr:
         shape = ZuCopyShape::octets;
-        c = &typeid(CZuDVOctetStr);
+        // The addresses of a connection are of the IP-address class, which adds only its text
+        // forms to the octet-string class: its copy and marking are those of the octet string.
+        c = typeid(*s) == typeid(CIPAddressVal) ? &typeid(CIPAddressVal) : &typeid(CZuDVOctetStr);
         break;
     case ZuDVKind::structure:
         shape = ZuCopyShape::structure;
@@ -568,6 +571,30 @@ void CopyEncStateAndSender(CZuDV* d, const CZuDV* s)
     d->CopySenderOpts(s);
 }
 
+// The exact value copy of an integer or a boolean of its built-in class (the shape has told the
+// classes of both): what their CopyValFrom does, without its cross cast. False: not one of them.
+bool CopyScalar(CZuDV* d, const CZuDV* s)
+{
+    const bool defined = (s->GetFlags() & ZU_DV_DEFINED) != 0;
+    if (s->Kind() == ZuDVKind::integer) {
+        const auto* from = static_cast<const CZuDVInteger*>(s);
+        if (!defined)
+            d->ClearFlags(ZU_DV_DEFINED);
+        else
+            static_cast<CZuDVInteger*>(d)->StorePlainVal(from->CZuDVInteger::DoGetVal());
+        return true;
+    }
+    if (s->Kind() == ZuDVKind::boolean) {
+        const auto* from = static_cast<const CZuDVBoolean*>(s);
+        if (!defined)
+            d->ClearFlags(ZU_DV_DEFINED);
+        else
+            static_cast<CZuDVBoolean*>(d)->CZuDVBoolean::DoSetVal(from->CZuDVBoolean::DoGetVal());
+        return true;
+    }
+    return false;
+}
+
 void CopyRecordMember(CZuDV* d, const CZuDV* s);
 
 // The members of a structure: those of the source, in their places, the others absent.
@@ -578,7 +605,7 @@ void CopyRecordMembers(CZuDVStruct* d, const CZuDVStruct* s)
     for (int32_t i = 0; i < n; ++i) {
         const CZuDV* sv = s->GetMbrPlace(i);
         if (!sv) {
-            d->DeleteSubVal(i);
+            if (d->GetMbrPlace(i)) d->DeleteSubVal(i);
             continue;
         }
         if (CZuDV* had = d->GetMbrPlace(i))
@@ -598,7 +625,7 @@ void CopyRecordMember(CZuDV* d, const CZuDV* s)
     case ZuCopyShape::scalar:
     case ZuCopyShape::octets:
         d->AddFlags(ZU_DV_SUSPENDED);
-        d->CopyValFrom(s, ZU_COPY_EXACT);
+        if (s->Kind() == ZuDVKind::octetStr || !CopyScalar(d, s)) d->CopyValFrom(s, ZU_COPY_EXACT);
         d->ClearFlags(ZU_DV_SUSPENDED);
         d->AddFlags(ZU_DV_CHANGED);
         CopyEncStateAndSender(d, s);
