@@ -108,6 +108,43 @@ void Overwrite(CZuBitString& bits, const CZuDV* member, uint64_t value)
     bits.SetBits(static_cast<UINT>(ep.valuePos.first), value, static_cast<UINT>(len), 0);
 }
 
+// Whether the array's own marking decoding runs innermost and what its change marks do adds
+// nothing to that decoding's mark at its end. That decoding marks the array once when it ends
+// (also when an error passes), and while it runs neither the array nor its ancestors hold a
+// cached encoding: the deep mark that each resizing makes on the way drops nothing and tells the
+// suspended parent nothing it does not hear at the end. Left out are a class of its own (it may
+// mark otherwise), a parent that is not suspended (it hears each mark), and a recalculation that a
+// mark runs (a table constraint on the array's type or one waiting for it).
+bool MarkedOnceAtEnd(const CZuDVArray* arr)
+{
+    if (&typeid(*arr) != &typeid(CZuDVArray) || CZuMarkedDecodeScope::Innermost() != arr) return false;
+    const CZuDV* parent = arr->GetParent();
+    if (parent && !parent->IsSuspended()) return false;
+    return !arr->GetDTD()->GetLastTableDC();
+}
+
+// Appends a new element as CZuDVArray::SetSize does, without its change mark when the array's
+// decoding marks it at its end (MarkedOnceAtEnd, and no recalculation waits for the array). Sizes
+// beyond the limit of the size check take the resizing that checks them.
+CZuDV* AppendDecodedElem(CZuDVArray* arr, const CZuDTD* elementDTD, bool markedOnceAtEnd)
+{
+    constexpr int32_t kUncheckedSize = 4096;
+    const int32_t n = arr->GetSize();
+    if (!markedOnceAtEnd || n + 1 > kUncheckedSize || (arr->GetFlags() & ZU_DV_RECALC_PENDING))
+        return fieldtypes::AppendElem(arr);
+    CArrayEx<std::unique_ptr<CZuDV>>& elements = arr->Elements();
+    elements.SetSize(n + 1);
+    elements[n] = elementDTD->CreateDV(arr->GetChildFlags(), arr, n);
+    return elements[n].get();
+}
+
+// Empties the array for its decoding; an empty one stays as it is when its decoding marks it at
+// its end.
+void EmptyForDecoding(CZuDVArray* arr, bool markedOnceAtEnd)
+{
+    if (!markedOnceAtEnd || arr->GetSize() != 0 || (arr->GetFlags() & ZU_DV_RECALC_PENDING)) arr->SetSize(0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -537,10 +574,12 @@ void CTCP_IP_OptionsArray::EncodeValSpecific(const CZuDV* val, CZuBitString& bit
 void CTCP_IP_OptionsArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     auto* arr = static_cast<CZuDVArray*>(val);
-    arr->SetSize(0);
+    const bool markedOnceAtEnd = MarkedOnceAtEnd(arr);
+    const CZuDTD* elementDTD = markedOnceAtEnd ? arr->GetDTD()->AsArray()->GetElementDTD() : nullptr;
+    EmptyForDecoding(arr, markedOnceAtEnd);
     while (fieldtypes::RemainingBits(bits, pos) > 0) {
         const int32_t before = pos;
-        CZuDV* e = fieldtypes::AppendElem(arr);
+        CZuDV* e = AppendDecodedElem(arr, elementDTD, markedOnceAtEnd);
         e->DecodeSpecific(bits, pos, opts);
         if (IsAlt(e, "End of Option List") || pos <= before) break;
     }
