@@ -326,8 +326,8 @@ void DescribeTree(const CZuDV* v, std::ostringstream& out, int depth = 0)
 {
     const CZuDV::EncPos ep = v->GetEncPos();
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << v->GetDTD() << " flags=" << std::hex << v->GetFlags()
-        << std::dec << " idx=" << v->GetIdxInParent() << " at=" << ep.valuePos.first << ".." << ep.valuePos.last
-        << " '" << static_cast<const char*>(v->GetText()) << "'\n";
+        << std::dec << " idx=" << v->GetIdxInParent() << " at=" << ep.valuePos.first << ".." << ep.valuePos.last << " '"
+        << static_cast<const char*>(v->GetText()) << "'\n";
     for (int32_t i = 0; i < v->GetSubValCount(); ++i)
         if (const CZuDV* s = v->GetSubValAt(i)) DescribeTree(s, out, depth + 1);
 }
@@ -411,6 +411,54 @@ TEST(TCPOptions, DecodingInsideItsHolderMatchesDecodingOnItsOwn)
     // Both outcomes are well represented.
     EXPECT_GT(decoded, 1000);
     EXPECT_GT(failed, 300);
+}
+
+// IPv6 packets with a random chain of the test header kinds (also unknown next headers, cut
+// short): the header list decoded by the packet's decoding (the list's own decoding runs inside it)
+// and decoded again on its own below the packet, which no decoding suspends then, agree.
+TEST(IPv6ExtensionHeaders, DecodingInsideThePacketMatchesDecodingOnItsOwn)
+{
+    CIPv6Types t;
+    const int kinds[] = {0, 43, 60, 51, 50, 44, 59, 6, 17};
+    std::mt19937 rng(1228);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto describe = [](CZuDV* packet, const std::string& error) {
+        std::ostringstream tree;
+        DescribeTree(Arr(packet, "Extension Headers"), tree);
+        return tree.str() + error;
+    };
+    int withHeaders = 0, failed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Bytes input(40, 0);
+        input[0] = 0x60;
+        input[6] = static_cast<uint8_t>(kinds[pick(9)]);
+        for (int h = pick(5); h > 0; --h) {
+            input.push_back(static_cast<uint8_t>(pick(4) ? kinds[pick(9)] : pick(256)));
+            for (int k = 1; k < 8; ++k)
+                input.push_back(static_cast<uint8_t>(pick(256)));
+        }
+        if (input.size() > 40 && pick(4) == 0) input.resize(40 + static_cast<size_t>(pick(int(input.size()) - 40)));
+        const CZuOctetString bits = ctest::Bits(input);
+        SCOPED_TRACE(ToHex(input));
+        auto decode = [&](CZuDV* v, int32_t pos) {
+            try {
+                ZuDecodeSpecific(v, bits, pos, 0);
+            } catch (const CExceptionEx& e) {
+                return std::to_string(e.GetCode()) + " " + static_cast<const char*>(e.GetPlainMessage());
+            }
+            return std::string();
+        };
+        auto inside = NewDV(t.packet);
+        const std::string insideError = decode(inside.get(), 0);
+        auto alone = NewDV(t.packet);
+        decode(alone.get(), 0);
+        const std::string aloneError = decode(Arr(alone.get(), "Extension Headers"), 40 * 8);
+        ASSERT_EQ(describe(inside.get(), insideError), describe(alone.get(), aloneError));
+        if (Arr(inside.get(), "Extension Headers")->GetSize() > 0) ++withHeaders;
+        if (!insideError.empty()) ++failed;
+    }
+    EXPECT_GT(withHeaders, 700);
+    EXPECT_GT(failed, 50);
 }
 
 } // namespace
