@@ -128,10 +128,9 @@ void Overwrite(CZuBitString& bits, const CZuDV* member, uint64_t value)
 // it).
 bool MarkedOnceAtEnd(const CZuDVArray* arr)
 {
-    const std::type_info& cls = typeid(*arr);
-    if ((cls != typeid(CZuDVArray) && cls != typeid(CIPv6ExtensionHeadersArrayVal)) ||
-        CZuMarkedDecodeScope::Innermost() != arr)
-        return false;
+    if (CZuMarkedDecodeScope::Innermost() != arr) return false;
+    const std::type_info* cls = &typeid(*arr);
+    if (cls != &typeid(CZuDVArray) && cls != &typeid(CIPv6ExtensionHeadersArrayVal)) return false;
     const CZuDV* parent = arr->GetParent();
     if (parent && !parent->IsSuspended()) return false;
     return !arr->GetDTD()->GetLastTableDC();
