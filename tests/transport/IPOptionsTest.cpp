@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 using ctest::Bytes;
@@ -318,6 +319,146 @@ TEST(TCPOptions, EndOfOptionListAppendedAndRemovedFromTheMiddle)
     ASSERT_EQ(barr->GetSize(), 4);
     EXPECT_EQ(AltName(barr->GetElement(3)), "End of Option List");
     EXPECT_EQ(pos, 9 * 8) << "decoding stops after End of Option List";
+}
+
+// Every place of a value tree: descriptor, flags, index, position and text.
+void DescribeTree(const CZuDV* v, std::ostringstream& out, int depth = 0)
+{
+    const CZuDV::EncPos ep = v->GetEncPos();
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << v->GetDTD() << " flags=" << std::hex << v->GetFlags()
+        << std::dec << " idx=" << v->GetIdxInParent() << " at=" << ep.valuePos.first << ".." << ep.valuePos.last << " '"
+        << static_cast<const char*>(v->GetText()) << "'\n";
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) DescribeTree(s, out, depth + 1);
+}
+
+// An option list of the test kinds (End of Option List, No-Operation, Maximum Segment Size, Window
+// Scale) and unknown kinds, with lengths right or garbled, cut short or followed by stray octets.
+Bytes RandomOptionList(std::mt19937& rng)
+{
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Bytes b;
+    if (pick(8) == 0) {
+        for (int i = pick(12); i > 0; --i)
+            b.push_back(static_cast<uint8_t>(pick(256)));
+        return b;
+    }
+    for (int i = pick(9); i > 0; --i) {
+        const int kind = pick(10) < 8 ? pick(4) : pick(256);
+        b.push_back(static_cast<uint8_t>(kind));
+        if (kind == 0 || kind == 1) continue;
+        const int right = kind == 2 ? 4 : kind == 3 ? 3 : 2 + pick(4);
+        const int length = pick(5) == 0 ? pick(12) : right;
+        b.push_back(static_cast<uint8_t>(length));
+        for (int k = 2; k < right; ++k)
+            b.push_back(static_cast<uint8_t>(pick(256)));
+    }
+    if (!b.empty() && pick(4) == 0) b.resize(static_cast<size_t>(pick(static_cast<int>(b.size()))));
+    for (int i = pick(3) == 0 ? pick(4) : 0; i > 0; --i)
+        b.push_back(static_cast<uint8_t>(pick(256)));
+    return b;
+}
+
+// The option list decoded by its holder's decoding (the list's own decoding runs inside it and
+// marks the list once at its end) and decoded on its own below a holder that no decoding
+// suspends (every resizing marks the list and tells the holder): the two trees, the positions
+// reached, the errors and the encodings of the lists agree.
+TEST(TCPOptions, DecodingInsideItsHolderMatchesDecodingOnItsOwn)
+{
+    CIPv6Types t;
+    CZuDTDStruct holder;
+    CIPv6Types::Add(holder, "Options", t.optsTcp);
+    struct CRun
+    {
+        std::string tree, error, encoded;
+        int32_t pos = 0;
+    };
+    auto run = [&](const Bytes& input, bool byHolder) {
+        CRun r;
+        auto h = NewDV(holder);
+        CZuDV* arr = Sub(h.get(), "Options");
+        const CZuOctetString bits = ctest::Bits(input);
+        try {
+            ZuDecodeSpecific(byHolder ? h.get() : arr, bits, r.pos, 0);
+        } catch (const CExceptionEx& e) {
+            r.error = std::to_string(e.GetCode()) + " " + static_cast<const char*>(e.GetPlainMessage());
+        }
+        std::ostringstream tree;
+        DescribeTree(arr, tree);
+        r.tree = tree.str();
+        try {
+            CZuBitString out;
+            ZuEncodeSpecific(arr, out, 0);
+            r.encoded = ToHex(ToBytes(out));
+        } catch (const CExceptionEx& e) {
+            r.encoded = "error " + std::to_string(e.GetCode());
+        }
+        return r;
+    };
+    std::mt19937 rng(20261228);
+    int decoded = 0, failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const Bytes input = RandomOptionList(rng);
+        const CRun inside = run(input, true);
+        const CRun alone = run(input, false);
+        SCOPED_TRACE(ToHex(input));
+        ASSERT_EQ(inside.tree, alone.tree);
+        ASSERT_EQ(inside.pos, alone.pos);
+        ASSERT_EQ(inside.error, alone.error);
+        ASSERT_EQ(inside.encoded, alone.encoded);
+        (inside.error.empty() ? decoded : failed)++;
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(decoded, 1000);
+    EXPECT_GT(failed, 300);
+}
+
+// IPv6 packets with a random chain of the test header kinds (also unknown next headers, cut
+// short): the header list decoded by the packet's decoding (the list's own decoding runs inside it)
+// and decoded again on its own below the packet, which no decoding suspends then, agree.
+TEST(IPv6ExtensionHeaders, DecodingInsideThePacketMatchesDecodingOnItsOwn)
+{
+    CIPv6Types t;
+    const int kinds[] = {0, 43, 60, 51, 50, 44, 59, 6, 17};
+    std::mt19937 rng(1228);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto describe = [](CZuDV* packet, const std::string& error) {
+        std::ostringstream tree;
+        DescribeTree(Arr(packet, "Extension Headers"), tree);
+        return tree.str() + error;
+    };
+    int withHeaders = 0, failed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Bytes input(40, 0);
+        input[0] = 0x60;
+        input[6] = static_cast<uint8_t>(kinds[pick(9)]);
+        for (int h = pick(5); h > 0; --h) {
+            input.push_back(static_cast<uint8_t>(pick(4) ? kinds[pick(9)] : pick(256)));
+            for (int k = 1; k < 8; ++k)
+                input.push_back(static_cast<uint8_t>(pick(256)));
+        }
+        if (input.size() > 40 && pick(4) == 0) input.resize(40 + static_cast<size_t>(pick(int(input.size()) - 40)));
+        const CZuOctetString bits = ctest::Bits(input);
+        SCOPED_TRACE(ToHex(input));
+        auto decode = [&](CZuDV* v, int32_t pos) {
+            try {
+                ZuDecodeSpecific(v, bits, pos, 0);
+            } catch (const CExceptionEx& e) {
+                return std::to_string(e.GetCode()) + " " + static_cast<const char*>(e.GetPlainMessage());
+            }
+            return std::string();
+        };
+        auto inside = NewDV(t.packet);
+        const std::string insideError = decode(inside.get(), 0);
+        auto alone = NewDV(t.packet);
+        decode(alone.get(), 0);
+        const std::string aloneError = decode(Arr(alone.get(), "Extension Headers"), 40 * 8);
+        ASSERT_EQ(describe(inside.get(), insideError), describe(alone.get(), aloneError));
+        if (Arr(inside.get(), "Extension Headers")->GetSize() > 0) ++withHeaders;
+        if (!insideError.empty()) ++failed;
+    }
+    EXPECT_GT(withHeaders, 700);
+    EXPECT_GT(failed, 50);
 }
 
 } // namespace

@@ -53,6 +53,16 @@ CZuDV* Member(const CZuDV* v, const char* name)
     return idx >= 0 ? s->GetSubVal(idx) : nullptr;
 }
 
+// Member(v, name.GetName()) with the member's index kept for the value's type.
+CZuDV* KeptMember(const CZuDV* v, const fieldtypes::CMbrName& name)
+{
+    const auto* s = ZuAsStructuredDV(v);
+    if (s == nullptr) return nullptr;
+    const CZuDTDMembered* dtd = s->GetDTD()->AsMembered();
+    const int32_t idx = dtd ? name.Resolve(dtd) : -1;
+    return idx >= 0 ? s->GetSubVal(idx) : Member(v, name.GetName());
+}
+
 // The member of that name, created when its type declares it and it is absent; null when the
 // type has no such member.
 CZuDV* MemberMade(CZuDV* v, const char* name)
@@ -106,6 +116,46 @@ void Overwrite(CZuBitString& bits, const CZuDV* member, uint64_t value)
     }
     if (static_cast<UINT>(ep.valuePos.last) >= bits.GetLengthInBits() || len > 64) return;
     bits.SetBits(static_cast<UINT>(ep.valuePos.first), value, static_cast<UINT>(len), 0);
+}
+
+// Whether the array's own marking decoding runs innermost and what its change marks do adds
+// nothing to that decoding's mark at its end. That decoding marks the array once when it ends
+// (also when an error passes), and while it runs neither the array nor its ancestors hold a
+// cached encoding: the deep mark that each resizing makes on the way drops nothing and tells the
+// suspended parent nothing it does not hear at the end. Left out are classes of their own (they
+// may mark otherwise; the IPv6 header list's marks and resizes as the base does), a parent that is not suspended (it
+// hears each mark), and a recalculation that a mark runs (a table constraint on the array's type or one waiting for
+// it).
+bool MarkedOnceAtEnd(const CZuDVArray* arr)
+{
+    if (CZuMarkedDecodeScope::Innermost() != arr) return false;
+    const std::type_info* cls = &typeid(*arr);
+    if (cls != &typeid(CZuDVArray) && cls != &typeid(CIPv6ExtensionHeadersArrayVal)) return false;
+    const CZuDV* parent = arr->GetParent();
+    if (parent && !parent->IsSuspended()) return false;
+    return !arr->GetDTD()->GetLastTableDC();
+}
+
+// Appends a new element as CZuDVArray::SetSize does, without its change mark when the array's
+// decoding marks it at its end (MarkedOnceAtEnd, and no recalculation waits for the array). Sizes
+// beyond the limit of the size check take the resizing that checks them.
+CZuDV* AppendDecodedElem(CZuDVArray* arr, const CZuDTD* elementDTD, bool markedOnceAtEnd)
+{
+    constexpr int32_t kUncheckedSize = 4096;
+    const int32_t n = arr->GetSize();
+    if (!markedOnceAtEnd || n + 1 > kUncheckedSize || (arr->GetFlags() & ZU_DV_RECALC_PENDING))
+        return fieldtypes::AppendElem(arr);
+    CArrayEx<std::unique_ptr<CZuDV>>& elements = arr->Elements();
+    elements.SetSize(n + 1);
+    elements[n] = elementDTD->CreateDV(arr->GetChildFlags(), arr, n);
+    return elements[n].get();
+}
+
+// Empties the array for its decoding; an empty one stays as it is when its decoding marks it at
+// its end.
+void EmptyForDecoding(CZuDVArray* arr, bool markedOnceAtEnd)
+{
+    if (!markedOnceAtEnd || arr->GetSize() != 0 || (arr->GetFlags() & ZU_DV_RECALC_PENDING)) arr->SetSize(0);
 }
 
 } // namespace
@@ -204,6 +254,8 @@ CTCP_IP_ExtensionHeadersArray::CTCP_IP_ExtensionHeadersArray(CZuDTDUnion* elemen
     : CZuDTDArray(element, TRUE), m_pUnion(element), m_nNoNextHeader(noNextHeader), m_strMember(nextHeaderMember),
       m_bAllHaveMember(allHaveMember)
 {
+    m_packetMember.Set(m_strMember);
+    m_headerMember.Set(m_strMember);
     if (!allHaveMember) m_pChain = std::make_shared<CAllElemsExceptLastHaveNextHeader>(nextHeaderMember);
 }
 
@@ -238,24 +290,26 @@ void CTCP_IP_ExtensionHeadersArray::DecodeValSpecific(CZuDV* val, const CZuBitSt
     auto* arr = static_cast<CZuDVArray*>(val);
     CZuDV* parent = arr->GetParent();
     if (parent == nullptr) return;
-    arr->SetSize(0);
+    const bool markedOnceAtEnd = MarkedOnceAtEnd(arr);
+    const CZuDTD* elementDTD = markedOnceAtEnd ? arr->GetDTD()->AsArray()->GetElementDTD() : nullptr;
+    EmptyForDecoding(arr, markedOnceAtEnd);
     const CZuDV* current = parent;
     // Every header consumes at least one octet: the chain is bounded by the data.
     while (true) {
         uint64_t v = 0;
-        if (!IntOf(Member(current, m_strMember), v)) return;
+        if (!IntOf(KeptMember(current, current == parent ? m_packetMember : m_headerMember), v)) return;
         const int32_t kind = KindOf(v);
         if (kind < 0) return;
         if (fieldtypes::RemainingBits(bits, pos) == 0) return;
         const int32_t before = pos;
-        CZuDV* elem = fieldtypes::AppendElem(arr);
+        CZuDV* elem = AppendDecodedElem(arr, elementDTD, markedOnceAtEnd);
         CZuDVUnion* u = UnionOf(elem);
         if (u == nullptr) return;
         u->SelectAlt(kind, arr->GetChildFlags());
         u->GetChosenVal()->DecodeSpecific(bits, pos, opts);
         if (pos <= before) return;
         const CZuDV* alt = u->GetChosenVal();
-        if (Member(alt, m_strMember) == nullptr) return;
+        if (KeptMember(alt, m_headerMember) == nullptr) return;
         current = alt;
     }
 }
@@ -537,10 +591,12 @@ void CTCP_IP_OptionsArray::EncodeValSpecific(const CZuDV* val, CZuBitString& bit
 void CTCP_IP_OptionsArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     auto* arr = static_cast<CZuDVArray*>(val);
-    arr->SetSize(0);
+    const bool markedOnceAtEnd = MarkedOnceAtEnd(arr);
+    const CZuDTD* elementDTD = markedOnceAtEnd ? arr->GetDTD()->AsArray()->GetElementDTD() : nullptr;
+    EmptyForDecoding(arr, markedOnceAtEnd);
     while (fieldtypes::RemainingBits(bits, pos) > 0) {
         const int32_t before = pos;
-        CZuDV* e = fieldtypes::AppendElem(arr);
+        CZuDV* e = AppendDecodedElem(arr, elementDTD, markedOnceAtEnd);
         e->DecodeSpecific(bits, pos, opts);
         if (IsAlt(e, "End of Option List") || pos <= before) break;
     }

@@ -17,6 +17,7 @@
 
 #include "datatypes/datatypes.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/wrappers/StructKinds.h"
 
 #include <memory>
 #include <unordered_map>
@@ -104,6 +105,10 @@ protected:
     int32_t m_nKinds = 0;
     uint64_t m_nNoNextHeader;
     CString m_strMember;
+    // The next-header member by name, its index kept for the enclosing packet's type and for the
+    // headers' types (apart: decoding asks the packet once and then each header).
+    fieldtypes::CMbrName m_packetMember;
+    fieldtypes::CMbrName m_headerMember;
     BOOL m_bAllHaveMember;
     std::shared_ptr<CZuDC> m_pChain;
 };
