@@ -89,7 +89,10 @@ void CZuPCO::CHookOctetStr::Catch(CZuDV* val, uint64_t, int32_t offset) const
     const CZuBitString& bits = BitsOf(val);
     if (m_pBits) *m_pBits = bits;
     if (m_pPos) {
-        const CZuEncRange r = val->GetEncPos().valuePos;
+        // A packed position is the value range of kind 3 that GetEncPos would build; it is read
+        // without building the full record.
+        CZuEncRange r;
+        if (!val->GetPackedEncPos(r.first, r.last)) r = val->GetEncPos().valuePos;
         m_pPos->dwFlags = r.kind;
         m_pPos->nStart = r.first + offset;
         m_pPos->nEnd = r.last + offset;

@@ -173,6 +173,48 @@ TEST_F(Hooks, OctetStrPositionMovesByTheOffset)
     EXPECT_EQ(pos.nEnd, 95);
 }
 
+// The caught position is the value range of the value's full encoding position moved by the
+// offset, for positions kept packed and in full records alike (random positions, some with tag
+// ranges, other kinds or bounds past the packed word; a value keeps a full record once it has one).
+TEST_F(Hooks, OctetStrPositionIsTheValueRangeOfTheEncodingPosition)
+{
+    std::mt19937 rng(20261228);
+    const auto bound = [&rng]() -> int32_t {
+        switch (rng() % 6) {
+        case 0: return -1;
+        case 1: return 0;
+        case 2: return static_cast<int32_t>(0xFFFE - rng() % 2);
+        case 3: return static_cast<int32_t>(0xFFFF + rng() % 3);
+        default: return static_cast<int32_t>(rng() % 2000);
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::unique_ptr<CZuDV> v = pdu.CreateDV(0, nullptr, -1);
+        CZuDV* small = CZuDVRef(v.get(), 0).GetSubValByName("small").GetVal();
+        CZuDVRef(small, 0).SetBits(CZuBitString("\x0a\x0b\x0c", 3));
+        for (int step = 0; step < 12; ++step) {
+            if (step > 0) {
+                CZuDV::EncPos ep(bound(), bound());
+                if (rng() % 5 == 0) ep.valuePos.kind = 1 + rng() % 4;
+                if (rng() % 7 == 0) ep.tagPos.push_back(CZuEncRange{3, 0, 7});
+                if (rng() % 9 == 0) ep.extraOffset = 8;
+                small->SetEncPos(ep);
+            }
+            const int32_t offset = static_cast<int32_t>(rng() % 100) - 10;
+            const CZuEncRange expected = small->GetEncPos().valuePos;
+            CZuBitString bits;
+            CZuHookPos pos;
+            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
+            EXPECT_TRUE(CZuPCO::CHookOctetStr(CZuValPath("small"), &bits, &pos).Apply(v.get(), 0, offset));
+            EXPECT_EQ(pos.dwFlags, expected.kind);
+            EXPECT_EQ(pos.nStart, expected.first + offset);
+            EXPECT_EQ(pos.nEnd, expected.last + offset);
+            EXPECT_EQ(bits.GetLengthInBits(), 24u);
+            EXPECT_EQ(bits.GetOctetAt(2), 0x0c);
+        }
+    }
+}
+
 TEST_F(Hooks, MapKindsKeepOneEntryPerKeyAndUndo)
 {
     CZuPCO::CHookNewInt<uint16_t>::CMap ports;
