@@ -455,10 +455,66 @@ void ZuSerializeEncocoSplit(CArchive& ar, CZuPCO::CEncocoSplit& split, DWORD enc
     }
 }
 
+namespace {
+
+// The split record built straight as octets, as ZuSerializeEncocoSplit stores it; false when a
+// member value needs the archive writer (out then holds a part of the record).
+bool AppendEncocoSplit(const CZuPCO::CEncocoSplit& split, DWORD encFlags, std::vector<BYTE>& out)
+{
+    out.push_back(kZuEncocoSplitVersion);
+    static thread_local std::vector<const CZuPCO*> pcos;
+    pcos.clear();
+    for (const auto& [pco, _] : split.GetMap())
+        pcos.push_back(pco);
+    std::sort(pcos.begin(), pcos.end(), [](const CZuPCO* a, const CZuPCO* b) {
+        const int c = std::strcmp(a->GetIdText(), b->GetIdText());
+        return c != 0 ? c < 0 : a < b;
+    });
+    ZuAppendArchiveCount(out, pcos.size());
+    for (const CZuPCO* pco : pcos) {
+        ZuAppendPCOAsType(out, pco);
+        const CZuPCO::CEncocoSplit::CPerKey& perKey = *split.FindPCO(pco);
+        ZuAppendArchiveCount(out, perKey.size());
+        const CZuPCO::CEncocoGroupDescr* g = pco->GetEncocoGroupDescr();
+        const CZuDTDStruct* gt = g ? g->GetGroupType() : nullptr;
+        const int32_t k = gt ? gt->GetMbrCount() : 0;
+        for (const auto& [key, val] : perKey) {
+            const auto u = static_cast<uint32_t>(int32_t{key});
+            const BYTE keyOctets[] = {static_cast<BYTE>(u), static_cast<BYTE>(u >> 8), static_cast<BYTE>(u >> 16),
+                                      static_cast<BYTE>(u >> 24)};
+            out.insert(out.end(), keyOctets, keyOctets + 4);
+            ZuAppendArchiveCount(out, static_cast<ULONGLONG>(k));
+            for (int32_t i = 0; i < k; ++i) {
+                const CZuDV* m = val ? val->GetSubValAt(i) : nullptr;
+                out.push_back(m ? 1 : 0);
+                if (m && !ZuAppendGenericValueRecord(m, encFlags, out)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Room of the direct split writer's octets that is kept between blobs.
+constexpr size_t kKeptSplitOctets = 64 * 1024;
+
+} // namespace
+
 size_t ZuSaveEncocoSplit(const CZuPCO::CEncocoSplit& split, std::vector<BYTE>& blob, DWORD encFlags)
 {
     blob.clear();
     if (split.IsEmpty()) return 0;
+    // The record is built in this thread's kept octets and copied once, at its size, into the
+    // blob; a member value that needs the archive writer sends the whole record there.
+    static thread_local std::vector<BYTE> octets;
+    octets.clear();
+    bool direct = false;
+    {
+        CZuWithholdValueTraces withhold;
+        direct = AppendEncocoSplit(split, encFlags, octets);
+    }
+    if (direct) blob.assign(octets.begin(), octets.end());
+    if (octets.capacity() > kKeptSplitOctets) std::vector<BYTE>().swap(octets);
+    if (direct) return blob.size();
     return StoreBlob(
         blob, [&](CArchive& ar) { ZuSerializeEncocoSplit(ar, const_cast<CZuPCO::CEncocoSplit&>(split), encFlags); });
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -536,6 +537,81 @@ CString ZuGetStackArchiveMessage(const CArchiveException& e)
     return e.GetErrorMessage();
 }
 
+void ZuAppendArchiveCount(std::vector<BYTE>& out, ULONGLONG count)
+{
+    BYTE b[14];
+    size_t n = 0;
+    const auto le = [&](uint64_t v, int octets) {
+        for (int i = 0; i < octets; ++i)
+            b[n++] = static_cast<BYTE>(v >> (8 * i));
+    };
+    if (count <= 65534) {
+        le(count, 2);
+    } else if (count <= 4294967294ull) {
+        le(0xFFFF, 2);
+        le(count, 4);
+    } else {
+        le(0xFFFF, 2);
+        le(0xFFFFFFFF, 4);
+        le(count, 8);
+    }
+    out.insert(out.end(), b, b + n);
+}
+
+void ZuAppendArchiveText(std::vector<BYTE>& out, const char* text)
+{
+    const size_t n = std::strlen(text);
+    if (n <= 254) {
+        out.push_back(static_cast<BYTE>(n));
+    } else if (n == 0xFFFE) {
+        // FF FE FF marks a wide string: this length takes the 32-bit form.
+        const BYTE b[] = {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00};
+        out.insert(out.end(), b, b + sizeof b);
+    } else {
+        out.push_back(0xFF);
+        ZuAppendArchiveCount(out, n);
+    }
+    out.insert(out.end(), text, text + n);
+}
+
+bool ZuAppendGenericValueRecord(const CZuDV* val, DWORD encFlags, std::vector<BYTE>& out)
+{
+    const DWORD opts = g_dwSerializeFlags;
+    if (!val || (opts & ZU_SER_BY_HANDLE)) return false;
+    if ((opts & ZU_SER_GENERIC_FORM) && (encFlags & ZU_ENC_METHOD_MASK) == 0) encFlags = (encFlags & ~7u) | 8u;
+    if ((encFlags & ZU_ENC_METHOD_MASK) != ZU_ENC_GENERIC) return false;
+    // The version, a zero process id and handle, and a two-octet bit count filled in below.
+    const size_t start = out.size();
+    out.resize(start + 15);
+    BYTE* head = out.data() + start;
+    std::memset(head, 0, 15);
+    head[0] = kZuValueRecordVersion;
+    bool direct = false;
+    try {
+        direct = ZuAppendGenericOctets(val, encFlags, out);
+    } catch (const CException&) {
+        // The archive writer encodes the value again and traces the error.
+        direct = false;
+    }
+    if (!direct) {
+        out.resize(start);
+        return false;
+    }
+    // At most UINT_MAX / 8 octets: the count takes its two- or six-octet form.
+    const uint64_t bits = static_cast<uint64_t>(out.size() - start - 15) * 8;
+    if (bits <= 65534) {
+        out[start + 13] = static_cast<BYTE>(bits);
+        out[start + 14] = static_cast<BYTE>(bits >> 8);
+    } else {
+        const BYTE n32[] = {static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits >> 16),
+                            static_cast<BYTE>(bits >> 24)};
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(start + 15), n32, n32 + 4);
+        out[start + 13] = 0xFF;
+        out[start + 14] = 0xFF;
+    }
+    return true;
+}
+
 void SerializeDV(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnknown, DWORD encFlags, const CZuDTD* type,
                  DWORD creationFlags)
 {
@@ -626,6 +702,15 @@ void ZuSerializeGnrlzdPDUType(CArchive& ar, CZuGnrlzdPDUType& type, BOOL allowEm
     if (CZuDataTypeRegistry* reg = ZuGetCurrentRegistry())
         if (const CZuPCO::CRegisteredType* mapped = reg->FindRegisteredType(rt->GetType())) rt = mapped;
     type = CZuGnrlzdPDUType(rt);
+}
+
+void ZuAppendPCOAsType(std::vector<BYTE>& out, const CZuPCO* pco)
+{
+    // The version, the PCO's identifier and no registered type, as ZuSerializeGnrlzdPDUType
+    // stores a reference naming a whole PCO.
+    out.push_back(kZuPlainRecordVersion);
+    ZuAppendArchiveText(out, pco ? pco->GetIdText() : "");
+    out.push_back(0);
 }
 
 void ZuWritePCOAsType(CArchive& ar, const CZuPCO* pco)

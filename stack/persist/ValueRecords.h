@@ -71,6 +71,17 @@ CString ZuGetStackArchiveMessage(const CArchiveException& e);
 void SerializeDV(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnknown, DWORD encFlags,
                  const CZuDTD* type = nullptr, DWORD creationFlags = 16);
 
+// The records below appended to octets, as the archive writer stores them (an archive count, a
+// text, a value record of a given type): for callers that build a whole blob without an archive.
+void ZuAppendArchiveCount(std::vector<BYTE>& out, ULONGLONG count);
+void ZuAppendArchiveText(std::vector<BYTE>& out, const char* text);
+// The value record that SerializeDV stores for a value with its type given, in the generic form;
+// false, with out as it was, when the record needs the archive writer (the wire form, by-handle
+// records, a value the direct octet writer does not take, an encoding error).
+bool ZuAppendGenericValueRecord(const CZuDV* val, DWORD encFlags, std::vector<BYTE>& out);
+// The type reference record of ZuWritePCOAsType.
+void ZuAppendPCOAsType(std::vector<BYTE>& out, const CZuPCO* pco);
+
 // Reads a value record written with a given type and drops it (the record's own layout tells
 // where it ends).
 void ZuSkipValueRecord(CArchive& ar, DWORD encFlags);

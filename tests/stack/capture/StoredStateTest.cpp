@@ -473,6 +473,112 @@ TEST_F(StoredSplit, TracesNeverShowMemberValues)
     }
 }
 
+// Random splits saved by ZuSaveEncocoSplit and by the archive writer of the record: the same
+// bytes. PCOs are added out of name order, one has no group type, one has a member of a kind the
+// direct octet writer leaves to the general encoder, and octet strings now and then take the long
+// bit-count form.
+class RandomSplits : public ::testing::Test
+{
+protected:
+    using CElem = CZuPCO::CEncocoGroupDescr::CElem;
+
+    void SetUp() override
+    {
+        CArrayEx<CElem> wide;
+        wide.Add(CElem{CZuIdentified("A"), &u8});
+        wide.Add(CElem{CZuIdentified("B"), &u64});
+        wide.Add(CElem{CZuIdentified("O"), CZuDTDOctetStr::Default()});
+        wide.Add(CElem{CZuIdentified("F"), CZuDTDBoolean::Default()});
+        CArrayEx<CElem> bits;
+        bits.Add(CElem{CZuIdentified("N"), &u8});
+        bits.Add(CElem{CZuIdentified("J"), CZuDTDBitStr::Default()});
+        wideDesc = std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified("W"), 0x3, wide, nullptr, nullptr);
+        bitsDesc = std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified("J"), 0x3, bits, nullptr, nullptr);
+        CPcoArgs a;
+        a.group = wideDesc.get();
+        pcos.push_back(AddTestPCO(reg, "Zeta", a));
+        pcos.push_back(AddTestPCO(reg, "Plain"));
+        a.group = bitsDesc.get();
+        pcos.push_back(AddTestPCO(reg, "Alpha", a));
+        reg.Finish(0);
+        ZuSetCurrentRegistry(&reg);
+    }
+    void TearDown() override { ZuSetCurrentRegistry(nullptr); }
+
+    uint64_t Next() { return rng(); }
+    bool Chance(int percent) { return static_cast<int>(Next() % 100) < percent; }
+
+    std::unique_ptr<CZuDV> Group(const CZuPCO* pco)
+    {
+        const CZuPCO::CEncocoGroupDescr* g = pco->GetEncocoGroupDescr();
+        if (!g) return Chance(50) ? u8.CreateDV(0, nullptr, -1) : nullptr;
+        if (Chance(5)) return nullptr;
+        auto v = g->GetGroupType()->CreateDV(0, nullptr, -1);
+        for (int32_t i = 0; i < g->GetGroupType()->GetMbrCount(); ++i) {
+            if (Chance(40)) continue;
+            v->_21_SetSubValPresence(i, TRUE);
+            CZuDV* m = v->GetSubValAt(i);
+            switch (m->GetDTD()->Kind()) {
+            case ZuDTDKind::integer:
+                if (Chance(10))
+                    m->ClearFlags(ZU_DV_DEFINED);
+                else
+                    static_cast<CZuDVInteger*>(m)->SetVal(
+                        static_cast<int64_t>(m->GetDTD() == &u8 ? Next() % 256 : Next() >> (Next() % 64)));
+                break;
+            case ZuDTDKind::boolean: static_cast<CZuDVBoolean*>(m)->SetVal(static_cast<int64_t>(Next() % 2)); break;
+            case ZuDTDKind::octetStr: {
+                auto* os = static_cast<CZuDVOctetStr*>(m);
+                const int32_t n = Chance(3) ? 9000 : static_cast<int32_t>(Next() % 30);
+                os->SetSize(n);
+                for (int32_t k = 0; k < n; ++k)
+                    os->SetBits(static_cast<UINT>(k) * 8, Next() & 0xFF, 8, 0);
+                break;
+            }
+            case ZuDTDKind::bitStr:
+                if (Chance(50)) dynamic_cast<CZuBitString*>(m)->FromBinaryText("101");
+                break;
+            default: break;
+            }
+        }
+        return v;
+    }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger u64{FALSE, 64, TRUE, 0};
+    std::unique_ptr<CZuPCO::CEncocoGroupDescr> wideDesc, bitsDesc;
+    std::vector<CZuPCO*> pcos;
+    std::mt19937_64 rng{20261228};
+};
+
+TEST_F(RandomSplits, SavedBlobIsTheArchiveRecord)
+{
+    static const int32_t keys[] = {0, 1, -1, 7, 0x7FFFFFFF, INT32_MIN, 256};
+    std::vector<BYTE> blob{0xEE, 0xEE};
+    size_t longCounts = 0;
+    for (int round = 0; round < 600; ++round) {
+        CZuPCO::CEncocoSplit split;
+        for (CZuPCO* pco : pcos) {
+            if (Chance(30)) continue;
+            for (uint64_t n = 1 + Next() % 4; n > 0; --n) {
+                const int32_t key = Chance(50) ? keys[Next() % std::size(keys)] : static_cast<int32_t>(Next());
+                split.Set(pco, key, Group(pco));
+            }
+        }
+        // The capture's generic form, and the wire form (left to the archive writer).
+        const DWORD encFlags = round % 5 == 4 ? 1 : 8;
+        const std::vector<BYTE> wanted =
+            split.IsEmpty() ? std::vector<BYTE>()
+                            : zutest::StoreToBytes([&](CArchive& ar) { ZuSerializeEncocoSplit(ar, split, encFlags); });
+        ASSERT_EQ(ZuSaveEncocoSplit(split, blob, encFlags), wanted.size()) << round;
+        ASSERT_EQ(HexOf(blob), HexOf(wanted)) << round;
+        // The long bit count of a member record: FFFF and 32 bits.
+        if (HexOf(blob).find("FFFF40190100") != std::string::npos) ++longCounts;
+    }
+    EXPECT_GT(longCounts, 3u);
+}
+
 // Every node's PCO and the encoding of its value, in pre-order.
 void Shape(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, std::vector<std::string>& out)
 {

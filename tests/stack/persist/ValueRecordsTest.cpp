@@ -764,3 +764,53 @@ TEST(GenericOctets, DirectWriterGivesTheBitsOfEncode)
     EXPECT_FALSE(ZuAppendGenericOctets(v.get(), ZU_ENC_GENERIC | ZU_ENC_WITH_SENDER_OPTS, out));
     EXPECT_TRUE(out.empty());
 }
+
+TEST(GenericOctets, DirectValueRecordIsTheRecordOfSerializeDV)
+{
+    CRandomValues values;
+    struct CCase
+    {
+        DWORD encFlags;
+        DWORD serFlags;
+    };
+    // The generic form asked for directly or through the option word; the wire form, sender
+    // options and by-handle records are left to the archive writer.
+    const CCase cases[] = {{ZU_ENC_GENERIC, 0},
+                           {0, ZU_SER_GENERIC_FORM},
+                           {ZU_ENC_GENERIC, ZU_SER_GENERIC_FORM},
+                           {ZU_ENC_SPECIFIC, 0},
+                           {0, 0},
+                           {ZU_ENC_GENERIC | ZU_ENC_WITH_SENDER_OPTS, 0},
+                           {ZU_ENC_GENERIC, ZU_SER_BY_HANDLE}};
+    int direct = 0;
+    int general = 0;
+    for (int round = 0; round < 4200; ++round) {
+        ZuSetTextStyle(round % 2);
+        const CCase& c = cases[static_cast<size_t>(round) % std::size(cases)];
+        CZuSerializeFlagsScope scope(c.serFlags);
+        auto v = values.Make();
+        std::vector<BYTE> out{0xA5};
+        const bool taken = ZuAppendGenericValueRecord(v.get(), c.encFlags, out);
+        if (!taken) {
+            ++general;
+            ASSERT_EQ(out, std::vector<BYTE>{0xA5}) << round;
+            continue;
+        }
+        ++direct;
+        ASSERT_EQ(c.serFlags & ZU_SER_BY_HANDLE, 0u) << round;
+        const std::vector<BYTE> record = zutest::StoreToBytes([&](CArchive& ar) {
+            std::unique_ptr<CZuDV> slot(v.get());
+            SerializeDV(slot, ar, 0, c.encFlags, &values.outer, 16);
+            (void)slot.release();
+        });
+        ASSERT_EQ(HexOf(std::vector<BYTE>(out.begin() + 1, out.end())), HexOf(record)) << round;
+    }
+    ZuSetTextStyle(0);
+    ZuReleaseHandedOutCopies();
+    EXPECT_TRUE(values.longMade);
+    EXPECT_GT(direct, 300);
+    EXPECT_GT(general, 300);
+    std::vector<BYTE> out;
+    EXPECT_FALSE(ZuAppendGenericValueRecord(nullptr, ZU_ENC_GENERIC, out));
+    EXPECT_TRUE(out.empty());
+}
