@@ -181,7 +181,16 @@ struct CZuPCO::CTransformer::CQuickCheck
 
     explicit CQuickCheck(CZuDC* dc);
     // The member's index in the descriptor of val (-1: not answered here).
-    int32_t MbrIdx(const CZuDV* val);
+    int32_t MbrIdx(const CZuDV* val)
+    {
+        const CZuDTD* key = val->GetDTD();
+        const int n = nBound.load(std::memory_order_acquire);
+        for (int i = 0; i < n; ++i)
+            if (slots[i].pKey == key && slots[i].pDTD->GetMbrStamp() == slots[i].nStamp) return slots[i].nIdx;
+        return Bind(key);
+    }
+    // Binds the index for a descriptor that has no binding for its member table yet.
+    [[gnu::noinline]] int32_t Bind(const CZuDTD* key);
 
     bool bUsable = false;
     const CZuDCInnerMultiple* pCheck = nullptr;
@@ -225,12 +234,8 @@ CZuPCO::CTransformer::CQuickCheck::CQuickCheck(CZuDC* dc)
     bUsable = true;
 }
 
-int32_t CZuPCO::CTransformer::CQuickCheck::MbrIdx(const CZuDV* val)
+int32_t CZuPCO::CTransformer::CQuickCheck::Bind(const CZuDTD* key)
 {
-    const CZuDTD* key = val->GetDTD();
-    const int n = nBound.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (slots[i].pKey == key && slots[i].pDTD->GetMbrStamp() == slots[i].nStamp) return slots[i].nIdx;
     const CZuDTDMembered* dtd = key ? key->AsMembered() : nullptr;
     if (!dtd) return -1;
     std::lock_guard<std::mutex> guard(lock);
