@@ -3,6 +3,8 @@
 #include "stack/model/PlainPath.h"
 
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/model/ConstraintSets.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/text/StringHelpers.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <typeinfo>
 
 namespace {
 
@@ -156,6 +159,126 @@ bool CZuPCO::CTransformer::HostPassesEnforcing(CZuDV* host) const
     return EnforceDC(m_pValueCheck, ZuGetAncestor(CZuDVRef(host, 0), m_nAncestorLevels).GetVal());
 }
 
+// ---- the quick value check --------------------------------------------------------------------
+
+// The value check that most transformers carry ("Protocol = 17"): an inner constraint of the
+// plain class with one partial component list of one present member, constrained by an integer
+// set of up to four defined single numbers and nothing else. Over a structured value whose member
+// is a plain defined integer, it holds when the number is one of them. The form keeps the numbers
+// and binds the member's index per descriptor and member-table stamp. Any other value, and the
+// check once its lists or numbers grew after the form was made, goes to the general check.
+struct CZuPCO::CTransformer::CQuickCheck
+{
+    static constexpr int32_t kMaxNumbers = 4;
+    static constexpr int kSlots = 4;
+    struct CSlot
+    {
+        const CZuDTD* pKey = nullptr; // the descriptor as the values name it
+        const CZuDTDMembered* pDTD = nullptr;
+        uint64_t nStamp = 0; // GetMbrStamp() of pDTD when bound
+        int32_t nIdx = -1;
+    };
+
+    explicit CQuickCheck(CZuDC* dc);
+    // The member's index in the descriptor of val (-1: not answered here).
+    int32_t MbrIdx(const CZuDV* val)
+    {
+        const CZuDTD* key = val->GetDTD();
+        const int n = nBound.load(std::memory_order_acquire);
+        for (int i = 0; i < n; ++i)
+            if (slots[i].pKey == key && slots[i].pDTD->GetMbrStamp() == slots[i].nStamp) return slots[i].nIdx;
+        return Bind(key);
+    }
+    // Binds the index for a descriptor that has no binding for its member table yet.
+    [[gnu::noinline]] int32_t Bind(const CZuDTD* key);
+
+    bool bUsable = false;
+    const CZuDCInnerMultiple* pCheck = nullptr;
+    const CZuDCInnerMultiple::CEntry* pEntry = nullptr;
+    const CZuDCInteger* pNumbers = nullptr;
+    int32_t nNumbers = 0;
+    int64_t numbers[kMaxNumbers] = {};
+    // Bindings are added under the lock and published by the count; readers take no lock.
+    std::atomic<int> nBound{0};
+    CSlot slots[kSlots];
+    std::mutex lock;
+};
+
+CZuPCO::CTransformer::CQuickCheck::CQuickCheck(CZuDC* dc)
+{
+    if (!dc || &typeid(*dc) != &typeid(CZuDCInnerMultiple)) return;
+    const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(dc);
+    if (!im || im->GetListCount() != 1) return;
+    const CZuDCInnerMultiple::CComponents& list = im->GetListAt(0);
+    if (list.GetMode() != 1 || list.Entries().size() != 1) return;
+    const CZuDCInnerMultiple::CEntry& e = list.Entries()[0];
+    if (e.nPresence != CZuDCInnerMultiple::present || !e.pConstraint) return;
+    if (&typeid(*e.pConstraint) != &typeid(CZuDCInteger)) return;
+    const CZuDCInteger* set = e.pConstraint->AsInteger();
+    if (!set || !set->m_contained.empty() || !set->m_objSets.empty() || set->m_pType || !set->m_rels.empty() ||
+        !set->m_relSets.empty() || set->HasRanges())
+        return;
+    const int32_t n = set->GetValCount();
+    if (n < 1 || n > kMaxNumbers) return;
+    for (int32_t i = 0; i < n; ++i) {
+        const CZuDV* p = set->GetValAt(i);
+        if (!p || p->Kind() != ZuDVKind::integer || &typeid(*p) != &typeid(CZuDVInteger)) return;
+        const auto* pv = static_cast<const CZuDVInteger*>(p);
+        if (pv->CZuDVInteger::IsUndefined()) return;
+        numbers[i] = pv->CZuDVInteger::DoGetVal();
+    }
+    pCheck = im;
+    pEntry = &e;
+    pNumbers = set;
+    nNumbers = n;
+    bUsable = true;
+}
+
+int32_t CZuPCO::CTransformer::CQuickCheck::Bind(const CZuDTD* key)
+{
+    const CZuDTDMembered* dtd = key ? key->AsMembered() : nullptr;
+    if (!dtd) return -1;
+    std::lock_guard<std::mutex> guard(lock);
+    const uint64_t stamp = dtd->GetMbrStamp();
+    const int m = nBound.load(std::memory_order_relaxed);
+    for (int i = 0; i < m; ++i)
+        if (slots[i].pKey == key && slots[i].pDTD == dtd && slots[i].nStamp == stamp) return slots[i].nIdx;
+    if (m >= kSlots) return -1;
+    const int32_t idx = dtd->GetMbrIdxByName(pEntry->strName);
+    slots[m] = CSlot{key, dtd, stamp, idx < dtd->GetMbrCount() ? idx : -1};
+    nBound.store(m + 1, std::memory_order_release);
+    return slots[m].nIdx;
+}
+
+int CZuPCO::CTransformer::QuickValueCheck(const CZuDV* val) const
+{
+    CQuickCheck* q = m_pQuickReady.load(std::memory_order_acquire);
+    if (!q) [[unlikely]] {
+        std::call_once(m_quickOnce, [this] {
+            m_pQuick = std::make_unique<CQuickCheck>(m_pValueCheck);
+            m_pQuickReady.store(m_pQuick.get(), std::memory_order_release);
+        });
+        q = m_pQuickReady.load(std::memory_order_acquire);
+    }
+    if (!q->bUsable) return -1;
+    // The check as the form read it (its lists and numbers are only ever added to).
+    if (q->pCheck->GetListCount() != 1 || q->pCheck->GetListAt(0).Entries().data() != q->pEntry ||
+        q->pCheck->GetListAt(0).Entries().size() != 1 || q->pNumbers->GetValCount() != q->nNumbers)
+        return -1;
+    const CZuDVStructured* s = ZuAsStructuredDV(val);
+    if (!s) return -1;
+    const int32_t idx = q->MbrIdx(val);
+    if (idx < 0 || idx >= s->GetMbrPlaceCount()) return -1;
+    const CZuDV* mv = s->GetMbrPlace(idx);
+    if (!mv || mv->Kind() != ZuDVKind::integer || &typeid(*mv) != &typeid(CZuDVInteger)) return -1;
+    const auto* iv = static_cast<const CZuDVInteger*>(mv);
+    if (iv->CZuDVInteger::IsUndefined()) return -1;
+    const int64_t number = iv->CZuDVInteger::DoGetVal();
+    for (int32_t i = 0; i < q->nNumbers; ++i)
+        if (q->numbers[i] == number) return 1;
+    return 0;
+}
+
 bool CZuPCO::CTransformer::FindParts(const CZuDV* host, BOOL readOnly, CArrayEx<CZuDV*>& parts, int32_t& missing) const
 {
     for (int64_t j = 0; j < m_sduMaps.GetSize(); ++j) {
@@ -194,7 +317,9 @@ bool CZuPCO::CTransformer::AppliesTo(const CZuDV* lower, CUsedHosts* used) const
             const CZuDV* a = lower;
             for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
                 a = a->GetParent();
-            return a && m_pValueCheck->Check(a, 0);
+            if (!a) return false;
+            const int quick = QuickValueCheck(a);
+            return quick >= 0 ? quick != 0 : m_pValueCheck->Check(a, 0) != FALSE;
         }
         CScratch hosts;
         CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
@@ -203,7 +328,9 @@ bool CZuPCO::CTransformer::AppliesTo(const CZuDV* lower, CUsedHosts* used) const
             const CZuDV* a = h;
             for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
                 a = a->GetParent();
-            if (a && m_pValueCheck->Check(a, 0)) return true;
+            if (!a) continue;
+            const int quick = QuickValueCheck(a);
+            if (quick >= 0 ? quick != 0 : m_pValueCheck->Check(a, 0) != FALSE) return true;
         }
     } catch (const CExceptionEx&) {
     }

@@ -11,6 +11,7 @@
 #include "datatypes/paths/ValRef.h"
 #include "stack/model/PCO.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -187,6 +188,12 @@ public:
                           CZuSegStream& stream, int64_t& seq, int32_t& seqWidth) const;
 
 private:
+    // The value check in the form that AppliesTo answers by one member read and a compare.
+    struct CQuickCheck;
+    // The value check over a value (not null) as that form answers it: 1 holds, 0 fails, -1 not
+    // answered there (the general check decides).
+    int QuickValueCheck(const CZuDV* val) const;
+
     // The first value that a path reaches read-only (fast walk for plain paths), or null.
     static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CZuPlainPath* plain);
 
@@ -222,6 +229,9 @@ private:
     CZuBitString m_pattern;
     std::vector<std::unique_ptr<CZuPlainPath>> m_plainHostPaths; // per host path, null when not plain
     std::vector<std::unique_ptr<CZuPlainPath>> m_plainPartPaths; // per SDU map
+    mutable std::unique_ptr<CQuickCheck> m_pQuick;               // made on the first AppliesTo (under the once-flag)
+    mutable std::atomic<CQuickCheck*> m_pQuickReady{nullptr};
+    mutable std::once_flag m_quickOnce;
 };
 
 // The ancestor n parent levels up (null when the chain of parents ends first).

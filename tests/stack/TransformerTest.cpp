@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <thread>
 
 using namespace stacktest;
@@ -475,6 +477,89 @@ TEST_F(Transformers, SendChecksDecideWhetherAHostMayBeCreated)
     CZuPCO::CTransformer::CUsedHosts used;
     EXPECT_FALSE(x.CanApplyTo(w.get(), &used, FALSE));
     EXPECT_EQ(ItemCount(w.get()), 0);
+}
+
+// What the general value check answers over the host (a raised error answers no).
+bool GeneralCheck(const CZuDC& check, const CZuDV* host)
+{
+    try {
+        return host && check.Check(host, 0);
+    } catch (const CExceptionEx&) {
+        return false;
+    }
+}
+
+// Random value checks against random lower PDUs: AppliesTo answers as the general check over the
+// lower PDU or its items. The checks vary the numbers of the set (up to five, ranges too), the
+// member's presence code and kind (an integer, an octet string, none), the list's mode, a second
+// list; the values vary the number (or leave it unset), the descriptor (a second one) and the
+// items; a check already used gets another number. Last, the members of a descriptor already
+// bound move.
+TEST_F(Transformers, AppliesToAnswersAsTheGeneralValueCheck)
+{
+    std::mt19937 rng(20261228);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    CZuDTDStruct other;
+    other.AddMbr(CZuIdentified("Pad"), &t.u8, FALSE, nullptr);
+    other.AddMbr(CZuIdentified("Kind"), &t.u8, FALSE, nullptr);
+    const char* const names[] = {"Kind", "Kind", "Kind", "Tail", "Nothing"};
+    int holds = 0;
+    int fails = 0;
+    for (int round = 0; round < 400; ++round) {
+        auto set = std::make_shared<CZuDCInteger>();
+        for (int i = 0, n = pick(6); i < n; ++i)
+            set->AddNumber(pick(8));
+        if (pick(6) == 0) set->AddRange(CZuRangeInt(pick(8), 8));
+        CZuDCInnerMultiple::CComponents comps(pick(6) == 0 ? 0 : 1);
+        const int32_t presence = pick(4) == 0 ? pick(4) : CZuDCInnerMultiple::present;
+        comps.AddEntry(names[pick(5)], presence, pick(8) == 0 ? std::shared_ptr<CZuDC>() : set);
+        CZuDCInnerMultiple check(comps);
+        if (pick(8) == 0) check.AddComponents(CZuDCInnerMultiple::CComponents("Tail"));
+        const bool items = pick(4) == 0;
+        auto x = NewTestTransformer(low, CZuValPath("Tail"), &check, 0,
+                                    items ? Hosts({CZuValPath("Items", ".*")}) : CArrayEx<CZuValPath>());
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " value " << k);
+            if (k == 6 && pick(3) == 0) set->AddNumber(pick(8));
+            bool expected = false;
+            std::unique_ptr<CZuDV> v;
+            if (items) {
+                v = t.Make(pick(5));
+                for (int i = 0; i < ItemCount(v.get()); ++i)
+                    expected = expected || GeneralCheck(check, Item(v.get(), i));
+            } else {
+                const bool second = pick(4) == 0;
+                v = (second ? other : t.lower).CreateDV(0, nullptr, -1);
+                const int kind = pick(10);
+                if (kind < 9) CZuDVRef(v.get(), 0).GetSubValByName("Kind").SetVal(kind);
+                if (kind == 9) CZuDVRef(v.get(), 0).GetSubValByName("Kind");
+                if (!second && pick(2) == 0) CZuDVRef(v.get(), 0).GetSubValByName("Tail");
+                if (second) CZuDVRef(v.get(), 0).GetSubValByName("Pad").SetVal(pick(8));
+                expected = GeneralCheck(check, v.get());
+            }
+            EXPECT_EQ(x->AppliesTo(v.get(), nullptr), expected);
+            ++(expected ? holds : fails);
+        }
+    }
+    EXPECT_GT(holds, 500);
+    EXPECT_GT(fails, 500);
+
+    // The members of a descriptor already checked move: the member is found in its new place.
+    CZuDCInnerMultiple kind3("Kind", 3);
+    auto x = NewTestTransformer(low, CZuValPath("Tail"), &kind3);
+    for (int moved = 0; moved < 2; ++moved) {
+        SCOPED_TRACE(moved ? "moved" : "before");
+        std::unique_ptr<CZuDV> v = other.CreateDV(0, nullptr, -1);
+        CZuDVRef(v.get(), 0).GetSubValByName(moved ? "Rest" : "Pad").SetVal(moved ? 5 : 3);
+        CZuDVRef(v.get(), 0).GetSubValByName("Kind").SetVal(moved ? 3 : 5);
+        EXPECT_EQ(x->AppliesTo(v.get(), nullptr), moved != 0);
+        EXPECT_EQ(GeneralCheck(kind3, v.get()), moved != 0);
+        if (!moved) { // Kind first, then two other integers
+            other.RemoveMbr(0);
+            other.AddMbr(CZuIdentified("Rest"), &t.u8, FALSE, nullptr);
+            other.AddMbr(CZuIdentified("More"), &t.u8, FALSE, nullptr);
+        }
+    }
 }
 
 } // namespace
