@@ -54,6 +54,7 @@ struct CZuDCInnerMultiple::CPrepared
         const CZuDTD* pKey = nullptr; // the descriptor as the values name it
         const CZuDTDMembered* pDTD = nullptr;
         int64_t nMbrs = 0;
+        uint64_t nStamp = 0;      // the member table's stamp when bound
         std::vector<int32_t> idx; // per item
     };
     static constexpr int kSlots = 4;
@@ -305,17 +306,19 @@ using CPreparedIM = CZuDCInnerMultiple::CPrepared;
 // Binds the member indices of the prepared items for a descriptor that has no binding yet (null
 // when the bindings are full: the general walk then looks the names up).
 [[gnu::noinline]] const CPreparedIM::CBinding* BindIndices(const CPreparedIM& p, const CZuDTD* key,
-                                                           const CZuDTDMembered* dtd, int64_t mbrs)
+                                                           const CZuDTDMembered* dtd)
 {
     std::lock_guard<std::mutex> guard(p.lock);
+    const uint64_t stamp = dtd->GetMbrStamp();
     const int m = p.nBound.load(std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
-        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return &p.slots[i];
+        if (p.slots[i].pDTD == dtd && p.slots[i].nStamp == stamp) return &p.slots[i];
     if (m >= CPreparedIM::kSlots) return nullptr;
     CPreparedIM::CBinding& b = p.slots[m];
     b.pKey = key;
     b.pDTD = dtd;
-    b.nMbrs = mbrs;
+    b.nMbrs = dtd->GetMbrCount();
+    b.nStamp = stamp;
     b.idx.clear();
     for (const CPreparedIM::CItem& it : p.items)
         b.idx.push_back(it.pEntry->idx.Lookup(dtd, it.pEntry->strName));
@@ -324,14 +327,16 @@ using CPreparedIM = CZuDCInnerMultiple::CPrepared;
 }
 
 // The binding of the prepared items for the descriptor of a value (key: what the value's GetDTD
-// answers) with the member count it has now, found by the descriptor itself: its membered view
+// answers) with the member table it has now (its stamp changes with every insertion, removal
+// or alias, and differs for a descriptor made again at the same address), found by the
+// descriptor itself: its membered view
 // (a cast, the same for every value of the descriptor) is asked only to bind.
 inline const CPreparedIM::CBinding* BoundIndices(const CPreparedIM& p, const CZuDTD* key)
 {
     const int n = p.nBound.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i) {
         const CPreparedIM::CBinding& b = p.slots[i];
-        if (b.pKey == key && b.nMbrs == b.pDTD->GetMbrCount()) return &b;
+        if (b.pKey == key && b.nStamp == b.pDTD->GetMbrStamp()) return &b;
     }
     return nullptr;
 }
@@ -405,7 +410,7 @@ BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD fl
     if (!binding) {
         const CZuDTDMembered* dtd = key->AsMembered();
         if (!dtd) return FALSE;
-        binding = BindIndices(p, key, dtd, dtd->GetMbrCount());
+        binding = BindIndices(p, key, dtd);
         if (!binding) return CheckListsApart(im, val, flags);
     }
     const auto count = static_cast<int32_t>(binding->nMbrs);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -1042,6 +1043,69 @@ TEST(CheckShortcuts, RepeatedChecksFollowTheirListsAndTypes)
             default: break;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A descriptor whose members move while their count stays (one removed, another added) or that
+// gains an alias: the member indices an inner constraint bound for it are bound again, and every
+// check answers as the plain meaning of the list over the members as they stand.
+TEST(CheckShortcuts, BoundMemberIndicesFollowMovesThatKeepTheMemberCount)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    struct CEdit
+    {
+        const char* what;
+        std::function<void(CZuDTDStruct&)> apply;
+    };
+    const CEdit edits[] = {
+        {"first member removed, one appended",
+         [&](CZuDTDStruct& s) {
+             s.RemoveMbr(0);
+             s.AddMbr(CZuIdentified("z"), &u8, TRUE, nullptr);
+         }},
+        {"named member moved to the front",
+         [&](CZuDTDStruct& s) {
+             s.RemoveMbr(s.GetMbrIdxByName("c"));
+             s.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("c"), &u8, TRUE, static_cast<CZuDV*>(nullptr)), 0);
+         }},
+        {"last member removed, one put in front",
+         [&](CZuDTDStruct& s) {
+             s.RemoveMbr(s.GetMbrCount() - 1);
+             s.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("y"), &u8, TRUE, static_cast<CZuDV*>(nullptr)), 0);
+         }},
+    };
+    for (const CEdit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        CZuDTDStruct s;
+        for (const char* name : {"a", "b", "c", "d"})
+            s.AddMbr(CZuIdentified(name), &u8, TRUE, nullptr);
+        IM dc;
+        IM::CComponents list(1);
+        list.Entries().push_back(Entry("c", IM::present, std::make_shared<CZuDCInteger>(int64_t{1})));
+        dc.AddComponents(list);
+        // Every member set, c to 1 and the others to 2: the check holds while it reads c.
+        auto check = [&] {
+            std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
+            auto* sv = ZuAsStructuredDV(v.get());
+            for (int32_t i = 0; i < s.GetMbrCount(); ++i) {
+                auto* iv = ZuAsIntegerDV(sv->GetOrCreateSubVal(i, 0));
+                iv->SetVal(std::strcmp(s.GetMbr(i).GetId(), "c") == 0 ? 1 : 2);
+            }
+            const bool plain = ListHolds(dc.GetListAt(0), v.get(), 0);
+            EXPECT_EQ(dc.Check(v.get(), 0) != FALSE, plain);
+            return plain;
+        };
+        EXPECT_TRUE(check());
+        const int32_t count = s.GetMbrCount();
+        edit.apply(s);
+        ASSERT_EQ(s.GetMbrCount(), count);
+        EXPECT_EQ(check(), s.GetMbrIdxByName("c") >= 0);
+        s.AddMbrAlias("c", "see");
+        check();
     }
 }
 
