@@ -52,7 +52,9 @@ struct CStreams
             const std::string block =
                 std::string("\x82\x86\x84", 3) + "\x41\x0b" + "example.org" + Literal("x-request", std::to_string(i));
             client += H2Frame(1, 0x05, id, block);
-            server += H2Frame(1, 0x04, id, std::string("\x88", 1) + Literal("x-served", std::to_string(i)));
+            std::string response("\x88", 1);
+            response += Literal("x-served", std::to_string(i));
+            server += H2Frame(1, 0x04, id, response);
             server += H2Frame(0, 0x01, id, std::string(200, 'b'));
             frames += 3;
             headers += 5 + 2;
