@@ -69,6 +69,7 @@ const CMsgFilterEntry& CCallIntake::EntryOf(const stock_msg& msg) const
 
 const CMsgFilterEntry& CCallIntake::EntryOfCall(const stock_call& call) const
 {
+    // The same remainder as a message's entry (ZuMsgFilterEntryIndex).
     const int link = U16(call.m_Header, linkWord) & 0x1F;
     return m_entries[link == 0 ? kMsgFilterFrameEntry : LinkSet(call.m_Header) % kMsgFilterFrameEntry].m_Msg;
 }

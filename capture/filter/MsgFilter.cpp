@@ -127,7 +127,7 @@ int ZuMsgFilterEntryIndex(const stock_msg& msg)
 {
     if (msg.GetKind() == kKindFrame || (msg.GetKind() == kKindMarker && LinkNumber(msg) == 0))
         return kMsgFilterFrameEntry;
-    return LinkSet(msg);
+    return LinkSet(msg) % kMsgFilterFrameEntry;
 }
 
 bool CMsgFilterRules::MatchFilterCodes(const CMsgFilterEntry& entry, const stock_msg& msg)

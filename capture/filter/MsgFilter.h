@@ -85,6 +85,9 @@ constexpr int kMsgFilterEntryCount = 33;
 constexpr int kMsgFilterFrameEntry = 32;
 
 // The entry index of a message: 32 for a frame and for a marker of link 0, else its link set.
+// The link word holds link sets up to 1023 while there are entries for 0 to 31 only: a higher
+// link set takes the entry of its remainder by 32, as the entry of a call does, so an index is
+// always one of the 33 entries.
 int ZuMsgFilterEntryIndex(const stock_msg& msg);
 
 // The rules, over the decoding settings' protocol variants of the link sets.

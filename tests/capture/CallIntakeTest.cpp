@@ -236,6 +236,29 @@ TEST(CallIntakeTest, ModeZeroUnmatchedMessageStillEndsItsCall)
     EXPECT_EQ(1, hidden.m_intake.GetCall(0)->m_State);
 }
 
+// A message whose link set has no entry of its own (the link word holds up to 1023) is filtered
+// by the entry of its remainder by 32, in every filter mode; only that entry lets it through.
+TEST(CallIntakeTest, HighLinkSetsAreFilteredByTheirRemaindersEntry)
+{
+    for (int mode : {0, 1, 2}) {
+        for (const uint16_t linkSet : {uint16_t{8}, uint16_t{40}, uint16_t{1000}}) {
+            std::vector<CCallFilterEntry> entries = Entries(false);
+            entries[linkSet % 32].m_Msg.m_DirectionMask = 3;
+            CCallIntake intake(Intake::Settings(mode), entries);
+            intake.SetDecoder([](stock_msg&, bool) {});
+            auto* m = Frame(10, 0, {});
+            m->m_Header[0] = 101;
+            const uint16_t word = static_cast<uint16_t>(linkSet << 6 | 1);
+            m->m_Header[zu_msg_header::linkWord] = static_cast<BYTE>(word);
+            m->m_Header[zu_msg_header::linkWord + 1] = static_cast<BYTE>(word >> 8);
+            intake.TakeMsg(m);
+            intake.FlushCalls();
+            EXPECT_EQ(mode == 0 ? 1u : 0u, intake.GetMsgCount()) << "mode " << mode << " link set " << linkSet;
+            intake.ReleaseMsgs();
+        }
+    }
+}
+
 TEST(CallIntakeTest, CallModeQueuesUntilTheCallEnds)
 {
     Intake in(1);

@@ -426,6 +426,26 @@ TEST(MsgFilterTest, EntryIndexOfAMessage)
     EXPECT_EQ(8, ZuMsgFilterEntryIndex(*text));
 }
 
+// The link word holds link sets up to 1023: every one of them gives one of the 33 entries, the
+// remainder by 32 above 31 (as a call's entry does), whatever the message's kind.
+TEST(MsgFilterTest, EntryIndexOfEveryLinkSetIsAnEntry)
+{
+    const struct
+    {
+        uint16_t linkSet;
+        int entry;
+    } cases[] = {{0, 0}, {31, 31}, {32, 0}, {33, 1}, {40, 8}, {511, 31}, {1023, 31}};
+    for (const auto& c : cases) {
+        for (BYTE kind : {BYTE{5}, BYTE{60}, BYTE{100}, BYTE{101}, BYTE{108}}) {
+            auto msg = Msg(kind, {});
+            const uint16_t word = static_cast<uint16_t>(c.linkSet << 6 | 1); // link number 1
+            msg->m_Header[10] = static_cast<BYTE>(word);
+            msg->m_Header[11] = static_cast<BYTE>(word >> 8);
+            EXPECT_EQ(c.entry, ZuMsgFilterEntryIndex(*msg)) << "link set " << c.linkSet << " kind " << int{kind};
+        }
+    }
+}
+
 // Every kind of message that the filter tests in detail passes it when its codes pass the code
 // test and it passes the filter with the code test open (every code in the set), on random code
 // sets, modes and code lists of frames and other kinds.
