@@ -710,8 +710,10 @@ bool ZuReadTraceStoreImage(const BYTE* data, size_t size, CTraceStoreImage& out)
         for (auto& o : out.m_Offsets)
             o = t.Get(width);
         if (t.Get(4) != 0 || t.failed || out.m_Offsets[0] != 0 || out.m_Offsets.back() != s1len) return false;
+        // Every block lies inside section 1: the whole table ascends (from 0 to section 1's
+        // length) before any block is read.
+        if (!std::is_sorted(out.m_Offsets.begin(), out.m_Offsets.end())) return false;
         for (size_t i = 0; i < blocks; ++i) {
-            if (out.m_Offsets[i + 1] < out.m_Offsets[i]) return false;
             const BYTE* block = data + s1 + out.m_Offsets[i];
             const size_t length = static_cast<size_t>(out.m_Offsets[i + 1] - out.m_Offsets[i]);
             size_t at = 0;

@@ -341,6 +341,92 @@ TEST_F(TraceStoreTest, DescriptorRefusesSectionsOutOfOrder)
     }
 }
 
+// An image with the header, the settings and trace fields of a written one, and the given
+// section 1 and block table (4-octet offsets), section 2 right after section 1 and nothing after.
+std::vector<BYTE> ImageWith(const std::vector<BYTE>& written, const std::vector<BYTE>& section1,
+                            const std::vector<uint32_t>& offsets)
+{
+    const size_t s2 = U32At(written, 24), s2len = U32At(written, 32);
+    // Section 2 ends with the block count, the offsets and a zero word: find the count of the
+    // written image's table (at least one block; its first offset is 0).
+    size_t count = 1;
+    while (U32At(written, s2 + s2len - 4 - 4 * (count + 1) - 4) != count) {
+        ++count;
+        if (4 * (count + 2) > s2len) return {};
+    }
+    std::vector<BYTE> out(written.begin(), written.begin() + 40);
+    out.insert(out.end(), section1.begin(), section1.end());
+    const size_t prefix = s2len - 4 - 4 * (count + 1) - 4;
+    out.insert(out.end(), written.begin() + static_cast<std::ptrdiff_t>(s2),
+               written.begin() + static_cast<std::ptrdiff_t>(s2 + prefix));
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    put32(static_cast<uint32_t>(offsets.size() - 1));
+    for (uint32_t o : offsets)
+        put32(o);
+    put32(0);
+    auto set64 = [&](size_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            out[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+    };
+    set64(16, section1.size());
+    set64(24, 40 + section1.size());
+    set64(32, out.size() - 40 - section1.size());
+    return out;
+}
+
+// The block table is checked against section 1 before a block is read: an offset past section
+// 1's end, or one below the offset before it, refuses the image even when the table ends at the
+// right length; the first record is cut after 100 of its octets, so reading a block that runs
+// past section 1 would read far past the image.
+TEST_F(TraceStoreTest, ImageWithBlocksOutsideSectionOneIsRefused)
+{
+    CTraceStore store;
+    ASSERT_TRUE(store.CreateStore(Ocap().c_str()));
+    stock_msg big;
+    big.m_Header[0] = 56;
+    const std::vector<BYTE> raw(60000, 0x5A);
+    ASSERT_TRUE(big.SetRaw(raw.data(), static_cast<int>(raw.size()), true));
+    store.StoreRecord(big);
+    StoreFrames(store, 3);
+    store.WriteTail(CDecodingSettings::GetTemplate());
+    const std::vector<BYTE> written = FileBytes(Ocap());
+    CTraceStoreImage image;
+    ASSERT_TRUE(ZuReadTraceStoreImage(written.data(), written.size(), image));
+    ASSERT_EQ(2u, image.m_Offsets.size());
+    const uint32_t s1len = static_cast<uint32_t>(image.m_Offsets[1]);
+    const std::vector<BYTE> section1(written.begin() + 40, written.begin() + 40 + s1len);
+    const std::vector<BYTE> rebuilt = ImageWith(written, section1, {0, s1len});
+    ASSERT_FALSE(rebuilt.empty());
+    ASSERT_TRUE(ZuReadTraceStoreImage(rebuilt.data(), rebuilt.size(), image)) << "the rebuilt image itself is sound";
+    const std::vector<BYTE> cut(section1.begin(), section1.begin() + 100);
+
+    const struct
+    {
+        const char* name;
+        std::vector<BYTE> section1;
+        std::vector<uint32_t> offsets;
+    } cases[] = {
+        {"a block past the end of section 1", cut, {0, 0xFFFFFFF0u, 100}},
+        {"a block just past the end of section 1", cut, {0, 101, 100}},
+        {"a block past the end of the image", cut, {0, 65535, 100}},
+        {"offsets that go back", section1, {0, 200, 100, s1len}},
+        {"a table that ends before section 1 does", section1, {0, 100}},
+        {"a table that starts inside section 1", section1, {100, s1len}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<BYTE> bytes = ImageWith(written, c.section1, c.offsets);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        // An exact copy on the heap, so that a read past its end is caught.
+        std::unique_ptr<BYTE[]> exact(new BYTE[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        CTraceStoreImage refused;
+        EXPECT_FALSE(ZuReadTraceStoreImage(exact.get(), bytes.size(), refused)) << c.name;
+    }
+}
+
 TEST_F(TraceStoreTest, BufferedFileMatchesAPlainByteModel)
 {
     // Writes in place, across the disk end, inside the tail, across the tail's end, past it with
