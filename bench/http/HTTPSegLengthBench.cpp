@@ -46,13 +46,14 @@ size_t CutInSegments(const std::string& stream)
 size_t CallsUntilComplete(const CZuBitString& whole)
 {
     CZuBitString seen(const_cast<CZuBitString*>(&whole), 0);
+    CZuSegCallbackSlot kept; // the stream's slot, as the reassembly keeps one per stream
     const UINT total = whole.GetLengthInBits();
     size_t calls = 0;
     for (UINT len = kSegment * 8;; len += kSegment * 8) {
         seen.SetBitLength(std::min(len, total));
         int32_t pos = 0;
         ++calls;
-        if (ZuHTTPSegScan(seen, pos) == 2) return static_cast<UINT>(pos) == total ? calls : 0;
+        if (ZuHTTPSegScan(seen, pos, false, nullptr, &kept) == 2) return static_cast<UINT>(pos) == total ? calls : 0;
         if (len >= total) return 0;
     }
 }

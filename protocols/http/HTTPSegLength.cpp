@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -528,49 +529,25 @@ int32_t CScanner::Chunked(const uint8_t* d, size_t size)
     return 0;
 }
 
-// The kept states of the streams that wait for more data (per thread, the most recently used
-// first). A state is taken up again only for the same stream object and start, with at least the
-// octets it had and the same first and last octets, so data that are not the continuation of the
-// scanned ones start afresh.
-struct CKeptScan
+// The scan of a stream that waits for more data, kept in the stream's own slot (the
+// reassembly's state of the stream, or the caller's): it is taken up again only by a scan from
+// the same position over at least the octets it had, so a scan is never resumed over data of
+// another stream, whatever their contents.
+struct CKeptScan : public CZuSegCallbackState
 {
-    const CZuBitString* pStream = nullptr;
     int32_t nPos = 0;
     size_t nSize = 0;
-    std::array<uint8_t, 32> head{};
-    std::array<uint8_t, 16> tail{};
     std::unique_ptr<CScanner> pScanner;
 };
 
-constexpr size_t kKeptScans = 16;
-
-std::vector<CKeptScan>& KeptScans()
-{
-    thread_local std::vector<CKeptScan> kept;
-    return kept;
-}
-
-bool Matches(const CKeptScan& k, const CZuBitString* stream, int32_t pos, const uint8_t* d, size_t size)
-{
-    if (k.pStream != stream || k.nPos != pos || size < k.nSize) return false;
-    const size_t headLength = std::min(k.nSize, k.head.size());
-    const size_t tailLength = std::min(k.nSize, k.tail.size());
-    return std::memcmp(k.head.data(), d, headLength) == 0 &&
-           std::memcmp(k.tail.data(), d + k.nSize - tailLength, tailLength) == 0;
-}
-
-int32_t ScanKept(const CZuBitString* stream, int32_t pos, const uint8_t* d, size_t size, uint64_t maxEnd, bool head,
+int32_t ScanKept(CZuSegCallbackSlot* slot, int32_t pos, const uint8_t* d, size_t size, uint64_t maxEnd, bool head,
                  size_t& end, CZuHTTPSegInfo* info)
 {
-    std::vector<CKeptScan>& kept = KeptScans();
+    CKeptScan* k = slot ? dynamic_cast<CKeptScan*>(slot->get()) : nullptr;
     std::unique_ptr<CScanner> scanner;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (Matches(kept[i], stream, pos, d, size) && kept[i].pScanner->SameRequestSide(head)) {
-            scanner = std::move(kept[i].pScanner);
-            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
+    if (k && k->pScanner && k->nPos == pos && size >= k->nSize && k->pScanner->SameRequestSide(head))
+        scanner = std::move(k->pScanner);
+    if (k) k->pScanner.reset();
     if (!scanner) scanner = std::make_unique<CScanner>(head, maxEnd);
     const int32_t r = scanner->Run(d, size);
     if (r != 0) {
@@ -579,17 +556,15 @@ int32_t ScanKept(const CZuBitString* stream, int32_t pos, const uint8_t* d, size
         return r;
     }
     if (info) *info = CZuHTTPSegInfo();
-    if (!stream) return 0;
-    CKeptScan k;
-    k.pStream = stream;
-    k.nPos = pos;
-    k.nSize = size;
-    std::memcpy(k.head.data(), d, std::min(size, k.head.size()));
-    const size_t tailLength = std::min(size, k.tail.size());
-    std::memcpy(k.tail.data(), d + size - tailLength, tailLength);
-    k.pScanner = std::move(scanner);
-    if (kept.size() >= kKeptScans) kept.pop_back();
-    kept.insert(kept.begin(), std::move(k));
+    if (!slot) return 0;
+    if (!k) {
+        auto made = std::make_unique<CKeptScan>();
+        k = made.get();
+        *slot = std::move(made);
+    }
+    k->nPos = pos;
+    k->nSize = size;
+    k->pScanner = std::move(scanner);
     return 0;
 }
 
@@ -600,7 +575,8 @@ int32_t ZuHTTPSegScanOctets(const uint8_t* data, size_t size, size_t& end, bool 
     return ScanKept(nullptr, 0, data, size, UINT64_MAX / 2, responseToHEAD, end, info);
 }
 
-int32_t ZuHTTPSegScan(const CZuBitString& stream, int32_t& pos, bool responseToHEAD, CZuHTTPSegInfo* info)
+int32_t ZuHTTPSegScan(const CZuBitString& stream, int32_t& pos, bool responseToHEAD, CZuHTTPSegInfo* info,
+                      CZuSegCallbackSlot* kept)
 {
     const UINT length = stream.GetLengthInBits();
     if (pos < 0 || static_cast<UINT>(pos) >= length) return 0;
@@ -618,7 +594,7 @@ int32_t ZuHTTPSegScan(const CZuBitString& stream, int32_t& pos, bool responseToH
         d = copy.data();
     }
     size_t end = 0;
-    const int32_t r = ScanKept(&stream, pos, d, size, maxEnd, responseToHEAD, end, info);
+    const int32_t r = ScanKept(kept, pos, d, size, maxEnd, responseToHEAD, end, info);
     if (r != 0) pos += static_cast<int32_t>(end * 8);
     return r;
 }
@@ -657,7 +633,7 @@ int32_t ZuHTTPSegLength(const CZuPCO::CTransformer*, const CZuBitString& stream,
     const bool head = response && ZuHTTPDirectionOf(GetCurrentPDUNode(), direction) &&
                       ZuHTTPLastRequestMethod(direction, true) == "HEAD";
     CZuHTTPSegInfo info;
-    const int32_t r = ZuHTTPSegScan(stream, pos, head, &info);
+    const int32_t r = ZuHTTPSegScan(stream, pos, head, &info, ZuSegCallbackStateSlot());
     if (r == 2 && info.kind == CZuHTTPSegInfo::request && ZuHTTPDirectionOf(GetCurrentPDUNode(), direction))
         ZuHTTPNoteRequest(direction, info.method);
     return r;

@@ -7,9 +7,9 @@
 // The scan is a byte-wise state machine over the raw octets. A unit that arrives in pieces is
 // found at the same place whatever the pieces: the answer on a prefix of the data is either "need
 // more" or the answer on the whole data, except for responses that run to the end of the data.
-// The scanner state of a stream that waits for more data is kept (per thread, for the last few
-// streams), so that a long body arriving in many segments is scanned once, not again from its
-// start on every segment.
+// The scanner state of a stream that waits for more data is kept in the stream's own slot (the
+// reassembly keeps one per stream, SegCallbackState.h), so that a long body arriving in many
+// segments is scanned once, not again from its start on every segment.
 //
 // Requests and responses are paired per connection direction: a response whose request (the last
 // request delimited on the opposite direction of its connection) was HEAD has no body, whatever
@@ -17,6 +17,7 @@
 #pragma once
 
 #include "stack/model/Transformer.h"
+#include "stack/reassembly/SegCallbackState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,13 +57,18 @@ struct CZuHTTPSegInfo
 // The transformers' length callback (the transformer is not consulted): 2 a complete unit from
 // pos, pos moved to its end; 1 the data at pos are no HTTP/1.x message or passed a limit, pos
 // moved to where the scan stopped; 0 more data are needed, pos unchanged. The request method of
-// the opposite direction comes from the addresses of the PDU being decoded.
+// the opposite direction comes from the addresses of the PDU being decoded; the scan is kept in
+// the slot of the stream the reassembly is splitting (ZuSegCallbackStateSlot).
 int32_t ZuHTTPSegLength(const CZuPCO::CTransformer* transformer, const CZuBitString& stream, int32_t& pos);
 
 // The state machine alone. responseToHEAD: a response at pos answers a HEAD request. info (may be
-// null) receives what was found.
+// null) receives what was found. kept (may be null): the slot of the stream's kept scan; a scan
+// that needs more data is kept there and taken up again by the next scan from the same position
+// over at least the same octets. One slot belongs to one stream: its owner empties it whenever
+// the stream's data are not the same data grown at their end (the reassembly does so for the
+// slot of the length callback).
 int32_t ZuHTTPSegScan(const CZuBitString& stream, int32_t& pos, bool responseToHEAD = false,
-                      CZuHTTPSegInfo* info = nullptr);
+                      CZuHTTPSegInfo* info = nullptr, CZuSegCallbackSlot* kept = nullptr);
 
 // 2 with pos after the preface or after one HTTP/2 frame that starts at pos, else 0 (pos
 // unchanged).

@@ -236,6 +236,7 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     nNextSeq = src.nNextSeq;
     bStarted = src.bStarted;
     bLastSeen = src.bLastSeen;
+    callbackState.reset();
 }
 
 void CZuReassCache::CSDUCache::AddToHistory(CZuSegment&& piece)

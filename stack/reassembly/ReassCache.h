@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "stack/model/Transformer.h"
 #include "stack/reassembly/PooledAllocator.h"
+#include "stack/reassembly/SegCallbackState.h"
 #include "stack/reassembly/SegPositions.h"
 
 #include <map>
@@ -195,8 +196,11 @@ public:
         int64_t nNextSeq = -1;
         bool bStarted = false;
         bool bLastSeen = false;
+        // What the length callback keeps of the pending data between its calls
+        // (SegCallbackState.h); emptied whenever the pending data start anew, never copied.
+        CZuSegCallbackSlot callbackState;
 
-        // Sets the state from another.
+        // Sets the state from another (the callback's state is not copied).
         void Set(const CSDUCache& src);
         // Records a delivered piece: its number becomes the last one and it enters the history
         // (when sequenced); its position is appended when given.

@@ -731,6 +731,8 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         st.pending.Empty();
         st.positions.clear();
     }
+    // The callback's state is that of the pending data: it holds only while they grow.
+    if (st.pending.GetLengthInBits() == 0) st.callbackState.reset();
     const UINT before = st.pending.GetLengthInBits();
     const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
     // The piece's bits go into the history last (they are not read afterwards).
@@ -747,7 +749,12 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
         st.pending.Append((*m_p->pBits), 0);
         int32_t probe = 0;
-        if (m_t->GetLengthCallback()(m_t, st.pending, probe) == 0) {
+        int32_t answer = 0;
+        {
+            CZuSegCallbackStateScope kept(&st.callbackState);
+            answer = m_t->GetLengthCallback()(m_t, st.pending, probe);
+        }
+        if (answer == 0) {
             // Nothing complete yet: the data stay extended in place.
             if (probe != 0) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
             delivered();
@@ -758,8 +765,15 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     }
     const CZuBitString& streamBits = before ? st.pending : (*m_p->pBits);
     const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
-    const UINT left = SplitAndEmit(streamBits, before, positions, 0);
+    UINT left = 0;
+    {
+        // Only the pending data are the stream's own; a piece's bits are scanned without it.
+        CZuSegCallbackStateScope kept(before ? &st.callbackState : nullptr);
+        left = SplitAndEmit(streamBits, before, positions, 0);
+    }
     const UINT total = streamBits.GetLengthInBits();
+    // Data cut off the front, or taken from the piece, start the pending data anew.
+    if (left > 0 || before == 0) st.callbackState.reset();
     if (left < total) {
         CopyBits(streamBits, left, total - left, st.pending);
         if (m_bRecord) {

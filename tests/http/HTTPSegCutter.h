@@ -1,6 +1,7 @@
 // Test helper: cuts a byte stream with the HTTP length callback the way the reassembly does, piece
 // by piece: the pieces are appended to the data left over, the callback is called from the start
-// until it needs more, and what it did not take stays for the next piece. Responses are paired
+// until it needs more, and what it did not take stays for the next piece. Each cutter keeps its
+// stream's scan in a slot of its own, emptied when the data left over start anew. Responses are paired
 // with a list of request methods in order (a 1xx response takes none).
 #pragma once
 
@@ -64,7 +65,7 @@ public:
             int32_t next = pos;
             CZuHTTPSegInfo info;
             const bool head = m_next < m_methods.size() && m_methods[m_next] == "HEAD";
-            const int32_t r = ZuHTTPSegScan(m_pending, next, head, &info);
+            const int32_t r = ZuHTTPSegScan(m_pending, next, head, &info, &m_kept);
             if (r == 0) break;
             CUnit u;
             u.result = r;
@@ -79,6 +80,7 @@ public:
             pos = next;
         }
         if (pos > 0) {
+            m_kept.reset();
             CZuBitString rest;
             m_pending.ExtractBits(static_cast<UINT>(pos), rest, static_cast<UINT>(length - pos));
             m_pending = rest;
@@ -91,6 +93,7 @@ private:
     std::vector<std::string> m_methods;
     size_t m_next = 0;
     CZuBitString m_pending;
+    CZuSegCallbackSlot m_kept;
     size_t m_base = 0;
     std::vector<CUnit> m_units;
 };

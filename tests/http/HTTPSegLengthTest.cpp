@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace httpseg;
 
 namespace {
@@ -217,6 +219,48 @@ TEST(HTTPRequestPairing, OppositeDirection)
 }
 
 // Pipelined messages of every kind, cut in many ways.
+// A scan that waits for more data belongs to its stream. Two streams that differ only inside
+// (a Content-Length of 4 and of 2, the same first and last octets, the same size) are cut by
+// cutters that live one after the other in the same place: the second must not take up the
+// first one's scan. The same with one buffer and a slot per stream, and with no slot at all.
+TEST(HTTPSegKeptScan, BelongsToItsStream)
+{
+    const std::string head = "POST /b HTTP/1.1\r\nContent-Length: ";
+    const std::string tail = "\r\nX-Pad: 0123456789abcdef\r\n\r\nbo";
+    const std::string waiting = head + "4" + tail, complete = head + "2" + tail;
+    std::optional<CCutter> cutter;
+    for (int round = 0; round < 3; ++round) {
+        cutter.emplace();
+        cutter->Add(waiting);
+        EXPECT_TRUE(cutter->units().empty()) << "round " << round;
+        cutter.emplace();
+        cutter->Add(complete);
+        ASSERT_EQ(cutter->units().size(), 1u) << "round " << round;
+        EXPECT_EQ(cutter->units()[0].to, complete.size());
+    }
+
+    CZuBitString bits = Bits(waiting);
+    CZuSegCallbackSlot first, second;
+    int32_t pos = 0;
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos, false, nullptr, &first), 0);
+    bits = Bits(complete);
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos, false, nullptr, &second), 2);
+    EXPECT_EQ(pos, static_cast<int32_t>(complete.size() * 8));
+    pos = 0;
+    bits = Bits(waiting);
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos), 0);
+    bits = Bits(complete);
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos), 2) << "without a slot nothing is kept";
+
+    // The first stream's own slot takes its scan up again as its data grow.
+    bits = Bits(waiting + "d");
+    pos = 0;
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos, false, nullptr, &first), 0);
+    bits = Bits(waiting + "dyGET");
+    EXPECT_EQ(ZuHTTPSegScan(bits, pos, false, nullptr, &first), 2);
+    EXPECT_EQ(pos, static_cast<int32_t>((waiting.size() + 2) * 8));
+}
+
 TEST(HTTPSegLengthPieces, PipelinedMixture)
 {
     const std::string stream = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n"

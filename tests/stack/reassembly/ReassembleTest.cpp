@@ -435,6 +435,78 @@ TEST(TcpStream, CallbackPastTheEndIsRefusedAndTheDataKept)
     EXPECT_EQ(out.nReassembledOrPartial, 1);
 }
 
+// ---- what a length callback keeps of a stream --------------------------------------------
+
+// A DNS-over-TCP length callback that keeps, in the slot of the stream it is given, the octets it
+// saw when it needed more: whenever it is given that slot again at the same position with at
+// least as many octets, they must begin with the kept ones (the reassembly empties the slot
+// whenever the stream's data start anew).
+struct CKeptOctets : public CZuSegCallbackState
+{
+    int32_t pos = 0;
+    std::string octets;
+};
+struct CKeptTally
+{
+    int slots = 0;    // calls given a slot
+    int resumed = 0;  // calls that found their own octets kept
+    int violated = 0; // calls that found other octets kept
+};
+CKeptTally g_kept;
+
+int32_t KeepsWhatItSaw(const CZuPCO::CTransformer* t, const CZuBitString& stream, int32_t& pos)
+{
+    std::string data;
+    for (UINT at = static_cast<UINT>(pos); at + 8 <= stream.GetLengthInBits(); at += 8)
+        data += static_cast<char>(stream.GetBits(at, 8, 0));
+    CZuSegCallbackSlot* slot = ZuSegCallbackStateSlot();
+    if (slot) {
+        ++g_kept.slots;
+        if (const auto* k = dynamic_cast<const CKeptOctets*>(slot->get());
+            k && k->pos == pos && data.size() >= k->octets.size())
+            ++(data.compare(0, k->octets.size(), k->octets) == 0 ? g_kept.resumed : g_kept.violated);
+    }
+    const int32_t at = pos;
+    const int32_t r = DnsOverTcpLength(t, stream, pos);
+    if (r == 0 && slot) {
+        auto k = std::make_unique<CKeptOctets>();
+        k->pos = at;
+        k->octets = data;
+        *slot = std::move(k);
+    }
+    return r;
+}
+
+// Streams that wait, grow, are cut, restart after a gap and interleave with another stream never
+// find another stream's or older data kept, and a stream that grows finds its own.
+TEST(TcpStream, LengthCallbackKeepsStateOnlyForItsStreamsGrowingData)
+{
+    g_kept = {};
+    CFixture fx(&KeepsWhatItSaw);
+    const int64_t n1 = static_cast<int64_t>(q1.size());
+    auto run = [&](int64_t seq, const std::string& data, int64_t sport, int32_t msg) {
+        auto seg = fx.Segment(seq, data, sport, 53);
+        return CFixture::Text(fx.Run(fx.tcpToApp.get(), seg.get(), msg));
+    };
+    // Grows over three segments, then the rest of the stream follows.
+    EXPECT_EQ(run(100, q1.substr(0, 3), 40000, 0), "");
+    EXPECT_EQ(run(103, q1.substr(3, 4), 40000, 1), "");
+    EXPECT_EQ(run(107, q1.substr(7, 2), 40000, 2), "");
+    // Another connection waits with data of its own in between.
+    EXPECT_EQ(run(700, q2.substr(0, 5), 40001, 3), "");
+    EXPECT_EQ(run(109, q1.substr(9) + q3.substr(0, 6), 40000, 4), q1);
+    EXPECT_EQ(run(705, q2.substr(5), 40001, 5), q2);
+    // The third query waits cut after its tenth octet; a gap then starts the stream afresh with
+    // ten other octets.
+    EXPECT_EQ(run(109 + n1 - 9 + 6, q3.substr(6, 4), 40000, 6), "");
+    const int64_t after = 109 + n1 - 9 + static_cast<int64_t>(q3.size()) + 50;
+    EXPECT_EQ(run(after, q1.substr(0, 10), 40000, 7), "");
+    EXPECT_EQ(run(after + 10, q1.substr(10), 40000, 8), q1);
+    EXPECT_GT(g_kept.slots, 0);
+    EXPECT_GT(g_kept.resumed, 0) << "a growing stream finds its own kept octets";
+    EXPECT_EQ(g_kept.violated, 0);
+}
+
 // ---- the per-message cache and replay ---------------------------------------------------------
 
 TEST(PerMessage, SecondDecodingGivesTheSameSDUsAndLeavesTheState)
