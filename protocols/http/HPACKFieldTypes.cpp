@@ -6,6 +6,7 @@
 #include "protocols/http/HPACKPrimitives.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,18 @@ void CHPACKInteger::EncodePrefixedInt(const CZuDV* val, uint64_t value, int32_t 
 
 void CHPACKInteger::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
+    const int32_t start = pos;
     const uint64_t v = DecodePrefixedInt(val, m_nPrefix, bits, pos, opts);
+    // An integer value holds at most 2^63 - 1 (the largest unsigned 64-bit value of the value
+    // model): a larger one exceeds what this decoder can take, a decoding error (RFC 7541 section
+    // 5.1, RFC 9204 section 4.1.1), never a negative number.
+    if (v > static_cast<uint64_t>(INT64_MAX)) {
+        pos = start;
+        CString text;
+        text.Format("HPACK integer %llu beyond the largest value %lld", static_cast<unsigned long long>(v),
+                    static_cast<long long>(INT64_MAX));
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, static_cast<const char*>(text));
+    }
     static_cast<CZuDVInteger*>(val)->SetVal(static_cast<int64_t>(v));
 }
 

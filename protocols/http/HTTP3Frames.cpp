@@ -8,7 +8,9 @@
 #include "fieldtypes/fieldtypes.h"
 #include "fieldtypes/http3/PrefixedStruct.h"
 #include "protocols/http/HPACKFieldTypes.h"
+#include "protocols/http/HTTP3Streams.h"
 #include "protocols/ntp_quic_mime/QUICClasses.h"
+#include "stack/provider/DecodingContext.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ const char* const kSettingNames[] = {"SETTINGS_HEADER_TABLE_SIZE",
                                      "BLOCKED_STREAMS"};
 
 using CHeadersFrame = CWrapInLen<CHTTP3HeadersPDU>;
+
+// The SETTINGS payload: decoded as a structure; on the live receive context its
+// SETTINGS_QPACK_MAX_TABLE_CAPACITY then bounds the peer encoder's dynamic table.
+class CSettingsPDU : public CZuDTDStruct
+{
+public:
+    CSettingsPDU() = default;
+    CSettingsPDU(const CSettingsPDU& src) = default;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override
+    {
+        CZuDTDStruct::DecodeValSpecific(val, in, pos, opts);
+        int32_t perPCO = 0;
+        CZuDV* ctx = GetCurrentEncoco(&perPCO);
+        if (ctx == nullptr || perPCO != 0) return;
+        http3streams::NoteDecoderSettings(ctx, GetCurrentPDUNode(), val);
+    }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+};
+using CSettingsFrame = CWrapInLen<CSettingsPDU>;
 
 } // namespace
 
@@ -110,6 +131,10 @@ void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs& defs)
         CWrappedInLen* wrapper = nullptr;
         if (def.code == 1) {
             auto* f = Own(new CHeadersFrame(0));
+            frame = f;
+            wrapper = f;
+        } else if (def.code == 4) {
+            auto* f = Own(new CSettingsFrame(0));
             frame = f;
             wrapper = f;
         } else {

@@ -39,12 +39,14 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP3ConnectionRecord()
     requests->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     record->AddMbr(CZuIdentified("Request Streams"), requests, FALSE, nullptr);
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
-    // The capacity the encoder set last and the largest it set (RFC 9204 section 3.2.3), and the
+    // The capacity the encoder set last and the maximum (RFC 9204 section 3.2.3): the one the
+    // peer's decoder announced in its SETTINGS, before that the largest the encoder set; and the
     // inserts of the direction so far: the table evicts by the capacity, and the absolute index
     // of its first entry is the insert count less its size.
     record->AddMbr(CZuIdentified("Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     record->AddMbr(CZuIdentified("Max Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Announced Max Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     return record;
 }
 

@@ -317,9 +317,21 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
         const CString kind = u->GetSubValName(u->GetChosen(), FALSE);
         const CString value = CharsOf(FindSubVal(ins, "Value"));
         if (kind == "Set Dynamic Table Capacity") {
+            // The capacity may not exceed the maximum the decoder announced (RFC 9204 section
+            // 3.2.3); before its SETTINGS are seen, the largest any decoder can announce.
             const int64_t capacity = MbrInt(ins, "Capacity", 0);
+            const int64_t announced = MbrInt(record, "Announced Max Table Capacity", -1);
+            const int64_t limit = announced >= 0 ? announced : kMaxAnnouncedTableCapacity;
+            if (capacity < 0 || capacity > limit) {
+                ZuTrace("WARNING: QPACK_ENCODER_STREAM_ERROR: Set Dynamic Table Capacity %lld above the maximum "
+                        "table capacity %lld%s; the capacity stays %lld",
+                        static_cast<long long>(capacity), static_cast<long long>(limit),
+                        announced >= 0 ? " the decoder announced" : " a decoder can announce",
+                        static_cast<long long>(MbrInt(record, "Dynamic Table Capacity", -1)));
+                continue;
+            }
             SetMbrInt(record, "Dynamic Table Capacity", capacity);
-            if (capacity > MbrInt(record, "Max Dynamic Table Capacity", -1))
+            if (announced < 0 && capacity > MbrInt(record, "Max Dynamic Table Capacity", -1))
                 SetMbrInt(record, "Max Dynamic Table Capacity", capacity);
             Evict(record, 0);
         } else if (kind == "Insert with Literal Name") {
@@ -350,6 +362,38 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
             Insert(record, isStatic, index, name, copied);
         }
     }
+}
+
+void NoteDecoderSettings(CZuDV* context, CZuPDUNode* node, const CZuDV* frame)
+{
+    const auto* list = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(frame)), "Settings"));
+    if (context == nullptr || list == nullptr) return;
+    std::unique_ptr<CZuDV> src, dst;
+    if (node == nullptr || !GetSrcAndDst(node, src, dst)) {
+        ZuTrace("http3streams::NoteDecoderSettings(), !GetSrcAndDst()");
+        return;
+    }
+    // Without the setting the decoder announced 0 (RFC 9204 section 5); the first one counts.
+    int64_t announced = 0;
+    for (int32_t k = 0; k < list->GetSize(); ++k) {
+        const auto* setting = ZuAsStructuredDV(list->GetElement(k));
+        if (setting && MbrInt(setting, "Name", -1) == kSettingsQPACKMaxTableCapacity) {
+            announced = MbrInt(setting, "Value", 0);
+            break;
+        }
+    }
+    // The decoder at the source announces the limit of the encoder at the destination, whose
+    // table is kept in the record of the opposite direction.
+    CZuDVStruct* record = CPr_HTTP::FindConnection(context, dst.get(), src.get(), TRUE);
+    if (record == nullptr || record->FindMbrIdx("Announced Max Table Capacity") < 0) return;
+    CZuChangeGuard guard(record->GetParent() ? record->GetParent() : record, FALSE);
+    SetMbrInt(record, "Announced Max Table Capacity", announced);
+    SetMbrInt(record, "Max Dynamic Table Capacity", announced);
+    const int64_t capacity = MbrInt(record, "Dynamic Table Capacity", -1);
+    if (capacity > announced)
+        ZuTrace("WARNING: QPACK_ENCODER_STREAM_ERROR: dynamic table capacity %lld above the maximum table capacity "
+                "%lld the decoder announced",
+                static_cast<long long>(capacity), static_cast<long long>(announced));
 }
 
 namespace {

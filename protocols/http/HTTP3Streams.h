@@ -8,7 +8,8 @@
 // at most a capped number of streams, the oldest dropped first with a trace line.
 //
 // The dynamic table evicts as RFC 9204 section 3.2 says: entries of 32 octets beside their name
-// and value, oldest first, within the capacity the encoder set last ("Dynamic Table Capacity").
+// and value, oldest first, within the capacity the encoder set last ("Dynamic Table Capacity"),
+// which the maximum the peer's decoder announced in its SETTINGS bounds.
 // "Insert Count" counts every insert and duplicate, so the absolute index of the table's first
 // entry is the insert count less the table's size; relative indexes are unchanged by eviction.
 #pragma once
@@ -36,8 +37,20 @@ CZuDVStruct* GetNonRequestStream(CZuDV* context, CZuPDUNode* node, BOOL noCreate
 // list changed, so that the list's index stays valid.
 void SetStreamState(CZuDVStruct* stream, const int64_t* type, const BOOL* start);
 
-// Applies an array of decoded encoder instructions to the record's dynamic table.
+// Applies an array of decoded encoder instructions to the record's dynamic table. A Set Dynamic
+// Table Capacity above the maximum the decoder announced ("Announced Max Table Capacity"; before
+// that, above the largest value a decoder can announce) is an encoder stream error: it is traced
+// and leaves the capacity as it was.
 void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions);
+// Takes a decoded "SETTINGS" frame of the control stream at node: the SETTINGS_QPACK_MAX_TABLE_
+// CAPACITY it announces (0 when absent) becomes the "Announced Max Table Capacity" and the "Max
+// Dynamic Table Capacity" of the opposite direction's record (created when missing), whose
+// encoder it bounds.
+void NoteDecoderSettings(CZuDV* context, CZuPDUNode* node, const CZuDV* frame);
+// The identifier of SETTINGS_QPACK_MAX_TABLE_CAPACITY and the largest value a setting can have
+// (a QUIC variable-length integer).
+constexpr int64_t kSettingsQPACKMaxTableCapacity = 1;
+constexpr int64_t kMaxAnnouncedTableCapacity = (int64_t{1} << 62) - 1;
 // The absolute index of the dynamic table's first entry.
 int64_t FirstAbsoluteIndex(const CZuDVStructured* record);
 

@@ -85,6 +85,58 @@ TEST(HPACKFieldTypes, IntegerErrors)
     EXPECT_EQ(bits.GetLengthInBits(), 72u);
 }
 
+// The octets of an HPACK integer with a 5-bit prefix (pattern bits clear).
+std::vector<uint8_t> PrefixFive(uint64_t v)
+{
+    std::vector<uint8_t> out;
+    if (v < 31) return {static_cast<uint8_t>(v)};
+    out.push_back(31);
+    v -= 31;
+    while (v >= 128) {
+        out.push_back(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+// An integer value holds at most 2^63 - 1: a decoded value above it is a decoding error that
+// names it and leaves the position, never a negative number; up to it the value is exact.
+TEST(HPACKFieldTypes, IntegerBeyondTheLargestValueIsAnError)
+{
+    const struct
+    {
+        uint64_t value;
+        bool taken;
+    } cases[] = {{uint64_t(INT64_MAX) - 1, true},
+                 {uint64_t(INT64_MAX), true},
+                 {uint64_t(INT64_MAX) + 1, false},
+                 {0xF000000000000000ull, false},
+                 {UINT64_MAX, false}};
+    CHPACKInteger five(5, FALSE, TRUE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::vector<uint8_t> octets = PrefixFive(c.value);
+        CZuBitString bits;
+        bits.AppendBits(1, 3, 0);
+        for (size_t i = 0; i < octets.size(); ++i)
+            bits.AppendBits(octets[i], i == 0 ? 5 : 8, 0);
+        auto v = NewDV(five);
+        int32_t pos = 3;
+        CString text;
+        const int32_t code = RaisedCode([&] { five.DecodeValSpecific(v.get(), bits, pos, 0); }, &text);
+        if (c.taken) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(static_cast<uint64_t>(static_cast<CZuDVInteger*>(v.get())->GetVal()), c.value);
+            EXPECT_EQ(pos, static_cast<int32_t>(bits.GetLengthInBits()));
+        } else {
+            EXPECT_EQ(code, 62023);
+            EXPECT_NE(text.Find(std::to_string(c.value).c_str()), -1) << text;
+            EXPECT_EQ(pos, 3);
+        }
+    }
+}
+
 TEST(HPACKFieldTypes, StringAtItsHBitWithTheReceivedCoding)
 {
     CHPACKCharStr* str = CHPACKCharStr::Default();

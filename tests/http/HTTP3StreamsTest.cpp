@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace h2test;
 using namespace h3test;
 using fieldtypes::FindSubVal;
@@ -312,6 +314,93 @@ TEST(QPACKDynamicTable, BadReferencesAddOneEntryEach)
         CZuDVStruct* r = Record(ctx.get(), at);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(Table(r), c.table);
+    }
+}
+
+// The hex of a Set Dynamic Table Capacity instruction.
+std::string CapacityHex(uint64_t v)
+{
+    static const char* const digits = "0123456789abcdef";
+    std::vector<uint8_t> out;
+    if (v < 31) {
+        out.push_back(static_cast<uint8_t>(0x20 | v));
+    } else {
+        out.push_back(0x3F);
+        v -= 31;
+        for (; v >= 128; v >>= 7)
+            out.push_back(static_cast<uint8_t>(v | 0x80));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    std::string hex;
+    for (uint8_t o : out)
+        hex += std::string{digits[o >> 4], digits[o & 15]};
+    return hex;
+}
+
+// A Set Dynamic Table Capacity may not exceed the maximum the peer's decoder announced in its
+// SETTINGS (SETTINGS_QPACK_MAX_TABLE_CAPACITY, 0 when absent); before the SETTINGS, not the largest
+// value a decoder can announce (2^62 - 1). A capacity beyond is an encoder stream error that leaves
+// the capacity as it was; one beyond 2^63 - 1 does not even decode. The announced maximum is the
+// table's maximum capacity (for the Required Insert Count) whatever the encoder set.
+TEST(QPACKDynamicTable, CapacityIsBoundByWhatTheDecoderAnnounced)
+{
+    const uint64_t varintMax = (uint64_t(1) << 62) - 1;
+    const struct
+    {
+        const char* what;
+        const char* settings; // the peer's SETTINGS frame (hex), or null
+        std::vector<std::string> capacities;
+        int64_t capacity; // after them (-1: none)
+        int64_t maximum;
+        bool decodeError;
+    } cases[] = {
+        {"none announced, the largest a decoder can announce",
+         nullptr,
+         {CapacityHex(varintMax)},
+         static_cast<int64_t>(varintMax),
+         static_cast<int64_t>(varintMax),
+         false},
+        {"none announced, one more", nullptr, {CapacityHex(varintMax + 1)}, -1, -1, false},
+        {"none announced, 2^63", nullptr, {CapacityHex(uint64_t(1) << 63)}, -1, -1, true},
+        {"none announced, 2^64 - 1", nullptr, {CapacityHex(UINT64_MAX)}, -1, -1, true},
+        {"100 announced, 100 set", "04060140640740 64", {CapacityHex(100)}, 100, 100, false},
+        {"100 announced, 50 then 101 set", "04060140640740 64", {CapacityHex(50), CapacityHex(101)}, 50, 100, false},
+        {"100 announced, 2^62 set", "04060140640740 64", {CapacityHex(uint64_t(1) << 62)}, -1, 100, false},
+        {"nothing announced but blocked streams, 0 set", "0403074064", {CapacityHex(0)}, 0, 0, false},
+        {"nothing announced but blocked streams, 1 set", "0403074064", {CapacityHex(1)}, -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ctx = NewContext();
+        CStreamPDU at(1, 50000, 2, 443, 2);
+        if (c.settings) {
+            std::string hex = c.settings;
+            hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+            CStreamPDU control(2, 443, 1, 50000, 3);
+            CDecodedPDU s =
+                DecodeWith(Http().m_pcoHTTP3->FindRegisteredType("SETTINGS")->GetType(), Hex(hex), ctx.get(), &control);
+            EXPECT_EQ(s.errors, 0) << s.firstText;
+        }
+        bool decodeError = false;
+        for (const std::string& hex : c.capacities) {
+            CDecodedPDU d = DecodeAs("QPACK Encoder Stream", Hex(hex + "41610131"), ctx.get(), &at);
+            decodeError = decodeError || d.errors > 0;
+        }
+        EXPECT_EQ(decodeError, c.decodeError);
+        CZuDVStruct* r = Record(ctx.get(), at);
+        if (r == nullptr) {
+            // Nothing was applied to a direction whose decoder announced nothing.
+            EXPECT_EQ(c.capacity, -1);
+            EXPECT_EQ(c.maximum, -1);
+            continue;
+        }
+        EXPECT_EQ(IntAt(r, "Dynamic Table Capacity"), c.capacity);
+        EXPECT_EQ(IntAt(r, "Max Dynamic Table Capacity"), c.maximum);
+        // The table never holds more than its capacity.
+        const int64_t held = static_cast<int64_t>(Table(r).size()) * 34;
+        if (c.capacity >= 0) {
+            EXPECT_LE(held, c.capacity);
+        }
     }
 }
 
