@@ -52,7 +52,7 @@ TEST_P(CaptureResolveTLS, TLSTableAndKeyLogFileDecryptAsTshark)
 {
     CTLSCapture cap;
     const int rc = ZuCaptureTLSSessionForCaptureTests(m_dir, GetParam().label, GetParam().serverOpts, cap);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.sent['c'].empty());
     ASSERT_EQ(cap.clear['c'], cap.sent['c']);

@@ -291,7 +291,7 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
 {
     iptest::CTLSCapture cap;
     const int rc = ZuCaptureTLSSessionForCaptureTests(m_dir, GetParam().label, GetParam().serverOpts, cap);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.sent['c'].empty());
 

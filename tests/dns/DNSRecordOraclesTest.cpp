@@ -4,6 +4,7 @@
 // queries with every named option. Each message decodes field for field alike in both record sets,
 // and encoding it with "Preserve" gives the captured octets (data/dns_rr_oracle.py).
 #include "tests/dns/DNSOracleCompare.h"
+#include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -167,7 +168,7 @@ TEST_F(DNSRecordOracles, TsharkAndDnspythonReadWhatWeBuild)
     if (!ZuTestToolAvailable("/usr/bin/python3")) GTEST_SKIP() << "python3 cannot run here";
     const int rc =
         ZuTestRunTool("/usr/bin/python3", {DataDir() + "/dns_rr_oracle.py", "read", m_dir, ToHex(bits)}, "", out);
-    if (rc == 77) GTEST_SKIP() << "tshark or dnspython cannot run here";
+    if (rc == 77) GTEST_SKIP() << "tshark or dnspython cannot run here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CMessage> messages = ParseMessages(out);
     ASSERT_EQ(messages.size(), 1u);

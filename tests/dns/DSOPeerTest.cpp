@@ -4,6 +4,7 @@
 // response, PUSH and Retry Delay decode with our "StatefulDNS" types as tshark reads both
 // directions (dns.dso.*, through the key log over TLS).
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -124,7 +125,7 @@ TEST_P(DSOPeer, OurMessagesToThePeerAndItsAnswersReadAlike)
     args.insert(args.end(), sent.begin(), sent.end());
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", args, "", out);
-    if (rc == 77) GTEST_SKIP() << "tcpdump, openssl or tshark cannot run here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump, openssl or tshark cannot run here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
 
     std::vector<std::string> peer;

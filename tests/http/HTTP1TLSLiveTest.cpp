@@ -76,7 +76,7 @@ TEST_F(HTTP1TLSLive, DecryptedMessagesEqualTshark)
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     std::string output;
     const int rc = ZuTestRunTool("/usr/bin/python3", {httpseg::DataScript("h1_tls_capture.py"), m_dir}, "", output);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << output;
     std::string alpn;
     std::vector<std::vector<std::string>> shark;

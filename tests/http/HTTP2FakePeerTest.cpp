@@ -32,7 +32,7 @@ TEST(HTTP2FakePeer, FramesHeadersAndBodiesEqualTheSources)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     std::string output;
     const int rc = ZuTestRunTool("/usr/bin/python3", {httpseg::DataScript("h2_fake_peer.py")}, "", output);
-    if (rc == 77) GTEST_SKIP() << "python3-h2 or brotli is not available here";
+    if (rc == 77) GTEST_SKIP() << "python3-h2 or brotli is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << output;
     std::string stream;
     std::map<int64_t, std::string> sources;

@@ -140,7 +140,7 @@ TEST_P(HTTP2NghttpdLive, FramesEqualTsharkAndTheClientsLog)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     CSession s;
     const int rc = Capture(c.mode, m_dir, s);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(s.source.empty());
     const int server = s.server;
@@ -218,7 +218,7 @@ TEST_P(HTTP2NghttpdTLSLive, DecryptedFramesEqualTshark)
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     CSession s;
     const int rc = Capture(GetParam().mode, m_dir, s);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_NE(s.server, 0);
     EXPECT_EQ(s.tls, GetParam().chosen);

@@ -10,6 +10,7 @@
 #include "tests/http/HTTP3LiveSessions.h"
 #include "tests/http/HTTPSegCutter.h"
 #include "tests/http/QPACKOracleRun.h"
+#include "tests/support/ExternalTool.h"
 
 #include "datatypes/paths/ValRef.h"
 #include "stack/decode/Decode.h"
@@ -123,7 +124,7 @@ TEST(HTTP3FieldSectionLive, NgtcpHeadersEqualTheLibraryAndThePeers)
 #else
     std::string output;
     const int rc = ZuTestRunTool("/usr/bin/python3", {httpseg::DataScript("h3_headers_capture.py")}, "", output);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     const std::map<std::string, CSession> sessions = ReadSessions(output);
     ASSERT_EQ(sessions.size(), 4u);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,8 @@ struct CSession
 {
     // Per source port: stream id -> offset -> data.
     std::map<int, std::map<int64_t, std::map<int64_t, Bytes>>> data;
+    // Per source port: the streams whose end (a STREAM frame with FIN) the capture holds.
+    std::map<int, std::set<int64_t>> ended;
     std::map<int, std::vector<int64_t>> types;
     std::map<int, std::vector<std::string>> frames;
     std::map<int, std::vector<std::string>> settings;
@@ -70,10 +73,11 @@ int ReadSessions(std::map<std::string, CSession>& sessions)
         if (tag == "S") {
             f >> name;
         } else if (tag == "D") {
-            int port = 0;
+            int port = 0, fin = 0;
             int64_t id = 0, off = 0;
             std::string hex;
-            f >> port >> id >> off >> hex;
+            f >> port >> id >> off >> hex >> fin;
+            if (fin == 1) sessions[name].ended[port].insert(id);
             // A retransmission at the same offset may carry more or less than the first sending:
             // the longer one is kept.
             Bytes piece = hex == "-" ? Bytes() : Hex(hex);
@@ -169,7 +173,7 @@ TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     std::map<std::string, CSession> sessions;
     const int rc = ReadSessions(sessions);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(sessions.size(), 3u);
     CDiscrRun run;
@@ -186,6 +190,9 @@ TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
                 Bytes stream;
                 ASSERT_TRUE(Assemble(pieces, stream)) << "a gap in stream " << id;
                 if ((id & 2) == 0) {
+                    // A request stream is judged whole only when the capture holds its end (the
+                    // capture script runs a session again when it does not).
+                    ASSERT_EQ(s.ended[port].count(id), 1u) << "the capture lacks the end of stream " << id;
                     Frames(stream, 0, frames[port]);
                     continue;
                 }

@@ -85,7 +85,7 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     std::string output;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataScript("h1_h2_capture.py")}, "", output);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     std::map<CDirection, std::vector<CSegment>> segments;
     std::map<CDirection, std::vector<std::string>> tshark, tsharkFrames;

@@ -270,7 +270,7 @@ TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
     ZU_REQUIRE_TOOL("tshark");
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eap_frames.py", P("")}, "", out);
-    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
+    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     std::map<std::string, std::string> others;
     const std::vector<CScapyFrame> frames = ParseScapyFrames(out, &others);

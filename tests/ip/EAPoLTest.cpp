@@ -235,7 +235,7 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
     ZU_REQUIRE_TOOL("tshark");
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eapol_frames.py", P("")}, "", out);
-    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
+    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CScapyFrame> frames = ParseScapyFrames(out);
     ASSERT_EQ(frames.size(), 9u) << out;

@@ -59,7 +59,7 @@ TEST_P(TLSCaptureDecode, RecordsAndClearDataAsTshark)
     const CSessionCase& c = GetParam();
     CTLSCapture cap;
     const int rc = CaptureTLSSession(m_dir, c.label, c.serverOpts, c.clientOpts, c.segment, cap, c.actions);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.records.empty());
     ASSERT_EQ(cap.reused, c.reused);
@@ -166,7 +166,7 @@ TEST_P(TLSCaptureWithoutKeysCase, ProtectedRecordsWithoutKeysShowAnErrorEach)
     CTLSCapture cap;
     const std::string actions = GetParam();
     const int rc = CaptureTLSSession(m_dir, "nokeys", "-tls1_2 -cipher AES128-SHA", "", 0, cap, actions);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     const bool resume = actions.find("resume") != std::string::npos;
     ASSERT_EQ(cap.reused, resume ? 1 : 0);

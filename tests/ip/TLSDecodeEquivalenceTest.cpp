@@ -36,7 +36,7 @@ TEST_P(TLSDecodeEquivalence, BlockListsOnAndOffDecodeTheSame)
     const CSession& s = GetParam();
     CTLSCapture cap;
     const int rc = CaptureTLSSession(m_dir, s.label, s.serverOpts, "", s.segment, cap, s.actions);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     uint32_t linkType = 0;
     const std::vector<Bytes> frames = ReadPcapRecords(cap.pcap, linkType);

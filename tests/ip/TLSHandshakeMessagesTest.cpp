@@ -570,7 +570,7 @@ TEST_F(TLSHandshakeMessages, OpensslHandshakesDecodeAsTsharkReadsThem)
     ZU_REQUIRE_TOOL("tshark");
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tls_handshakes.py", P("")}, "", out);
-    if (rc == 77) GTEST_SKIP() << "no TLS peer or tshark here";
+    if (rc == 77) GTEST_SKIP() << "no TLS peer or tshark here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CLive> msgs = ParseLive(out);
     ASSERT_GE(msgs.size(), 30u) << out;

@@ -142,7 +142,7 @@ TEST_F(TLSHelloLive, OpensslHellosDecodeAsTsharkReadsThem)
     ZU_REQUIRE_TOOL("tshark");
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tls_hellos.py", P("")}, "", out);
-    if (rc == 77) GTEST_SKIP() << "no TLS peer or tshark here";
+    if (rc == 77) GTEST_SKIP() << "no TLS peer or tshark here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CHello> hellos = Parse(out);
     // Client and server hellos of each handshake and the encrypted extensions of TLS 1.3.
@@ -179,7 +179,7 @@ TEST_F(TLSHelloLive, ScapyHelloWithGreaseAndRepeatedTypes)
     ZU_REQUIRE_TOOL("tshark");
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tls_hellos.py", P(""), "scapy"}, "", out);
-    if (rc == 77) GTEST_SKIP() << "no tshark here";
+    if (rc == 77) GTEST_SKIP() << "no tshark here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CHello> hellos = Parse(out);
     ASSERT_EQ(hellos.size(), 1u) << out;

@@ -321,7 +321,7 @@ TEST_F(TsharkIP, LiveLoopbackHTTPTransfer)
 {
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/capture_http.py", m_dir}, "", out);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here, or curl is missing";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here, or curl is missing" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << out;
     const std::string pcap = P("http.pcap");
     const CStreams s = ReadStreams(pcap, true);

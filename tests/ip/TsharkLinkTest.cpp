@@ -294,7 +294,7 @@ TEST_F(TsharkLinks, LiveLoopbackCaptures)
 {
     std::string out;
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/capture_loopback.py", m_dir}, "", out);
-    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0);
     const CCase cases[] = {
         {"lo4", {"Ethernet II", "IPv4"}, {}},

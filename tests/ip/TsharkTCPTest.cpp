@@ -83,7 +83,7 @@ protected:
         ZU_REQUIRE_TOOL("tshark");
         std::string out;
         const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tcp_sessions.py", m_dir}, "", out);
-        if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+        if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here" << ZuTestToolSaid();
         ASSERT_EQ(rc, 0) << out;
         m_v6 = out.find("v6") != std::string::npos;
         const size_t at = out.find("port ");

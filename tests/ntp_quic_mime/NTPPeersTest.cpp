@@ -383,7 +383,7 @@ TEST_F(NTPPeers, ChronydAcceptsOurEncodedAnswers)
     }
     close(fd);
     const auto [rc, out] = judge.get();
-    if (rc == 77) GTEST_SKIP() << "chronyd is not installed";
+    if (rc == 77) GTEST_SKIP() << "chronyd is not installed" << ZuTestToolSaid();
     EXPECT_EQ(rc, 0) << out;
     EXPECT_GE(served, 1);
     // chronyd -Q reports the offset it measured from our answers.

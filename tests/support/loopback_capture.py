@@ -1,6 +1,8 @@
 """Helpers of the test scripts that watch loopback traffic: skipping with exit status 77, a free
-port on 127.0.0.1, a tcpdump capture of one port on "lo" that is listening when it returns, waiting
-for a TCP port to open, the TCP segments with data of a capture and ending the peers."""
+port on 127.0.0.1, a tcpdump capture of one port on "lo" that is listening when it returns and
+that tells when it lost packets, waiting for a TCP port to open, the TCP segments with data of a
+capture and ending the peers."""
+import re
 import shutil
 import signal
 import socket
@@ -37,13 +39,28 @@ def start_capture(out, proto, port):
 
 
 def stop_capture(proc):
+    """Ends a capture of start_capture; answers tcpdump's final counts as a dict ("captured",
+    "received by filter", "dropped by kernel"), empty when it printed none (killed)."""
     time.sleep(0.3)
     proc.send_signal(signal.SIGINT)
     try:
-        proc.wait(timeout=5)
+        _, err = proc.communicate(timeout=5)
     except subprocess.TimeoutExpired:
         proc.kill()
-        proc.wait()
+        _, err = proc.communicate()
+    counts = {}
+    for line in (err or "").splitlines():
+        m = re.match(r"\s*(\d+) packets? (captured|received by filter|dropped by kernel)", line)
+        if m:
+            counts[m.group(2)] = int(m.group(1))
+    return counts
+
+
+def lost_packets(counts):
+    """Whether a capture's counts (stop_capture) show traffic the file does not hold: tcpdump
+    killed before it reported, or the kernel dropping packets (a loaded machine). ("received by
+    filter" is no measure on "lo", which passes every packet twice.)"""
+    return "captured" not in counts or counts.get("dropped by kernel", 0) > 0
 
 
 def wait_tcp_port(port, limit=30.0):

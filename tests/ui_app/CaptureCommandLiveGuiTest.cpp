@@ -73,7 +73,7 @@ TEST_F(CaptureCommandLiveGui, StepsOfADigCaptureFollowTsharksFrames)
     std::string listing;
     const int rc =
         ZuTestRunTool("/usr/bin/python3", {std::string(ZU_TEST_SOURCE_DIR) + "/dns_capture.py", m_dir}, "", listing);
-    if (rc == 77) GTEST_SKIP() << "tcpdump, tshark, dig or root missing";
+    if (rc == 77) GTEST_SKIP() << "tcpdump, tshark, dig or root missing" << ZuTestToolSaid();
     ASSERT_EQ(rc, 0) << listing;
     std::istringstream in(listing);
     std::string pcap, line;

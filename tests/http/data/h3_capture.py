@@ -4,11 +4,14 @@ and what tshark says of its streams.
 Three sessions: a GET, a POST of a file (-d) and a GET on three streams (-n 3). Each runs with
 SSLKEYLOGFILE, time-bound, under tcpdump on "lo". tshark decrypts the capture with the key log.
 Output lines, per session ("S <name>" first):
-    D <source port> <stream id> <offset> <hex data>   the data of every STREAM frame
+    D <source port> <stream id> <offset> <hex data> <fin>   the data of every STREAM frame, fin 1
+                                                            when it ends the stream
     U <source port> <stream type>                     each unidirectional stream type tshark shows
     F <source port> <frame type> <frame length>       each HTTP/3 frame tshark shows
     G <source port> <setting id> <value>              each SETTINGS parameter tshark shows
-Exit status 77 when a tool is missing or loopback cannot be captured."""
+A session whose capture is incomplete (packets dropped, a request stream's end missing) is run
+again, up to three times. Exit status 77, with the reason on standard error, when a tool is
+missing, loopback cannot be captured or the captures stay incomplete."""
 import json
 import os
 import shutil
@@ -77,14 +80,42 @@ def peer_headers(path):
     return lists
 
 
-def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
-    """Runs one session and prints its lines; with debug the peers also print what they received
-    (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
-    Q <server port> comes first. keep: a folder that receives the capture and its key log
-    (NAME.pcap, NAME.keys)."""
+def fin_of(frame):
+    """1 when a STREAM frame's dict (its flags are in its type tree) ends its stream, else 0."""
+    return 1 if next(leaves(frame.get("quic.frame_type_tree", {}), "quic.stream.fin"), "0") == "1" else 0
+
+
+def stream_ends(packets):
+    """(source port, stream id) -> whether the capture holds the stream's end (a FIN)."""
+    ends = {}
+    for pkt in packets:
+        layers = pkt["_source"]["layers"]
+        sport = layers["udp"]["udp.srcport"]
+
+        def frame(d):
+            if "quic.stream.stream_id" in d:
+                key = (sport, int(d["quic.stream.stream_id"]))
+                ends[key] = ends.get(key, False) or fin_of(d) == 1
+        walk(layers.get("quic", {}), frame)
+    return ends
+
+
+def unfinished_requests(packets):
+    """The request streams (bidirectional) whose end in either direction the capture lacks: the
+    client exits only once all its streams are closed, so every one of them ended both ways."""
+    ends = stream_ends(packets)
+    ports = sorted({port for port, _ in ends})
+    ids = sorted({sid for _, sid in ends if sid & 2 == 0})
+    return [sid for sid in ids if len(ports) != 2 or not all(ends.get((port, sid)) for port in ports)]
+
+
+def run_captured(tmp, name, client_args, server_args, debug):
+    """One run of the peers under a capture: (port, pcap, keys, tcpdump's counts)."""
     port = lc.free_port()
     pcap = os.path.join(tmp, name + ".pcap")
     keys = os.path.join(tmp, name + ".keys")
+    if os.path.exists(keys):
+        os.remove(keys)
     cap = lc.start_capture(pcap, "udp", port)
     quiet = [] if debug else ["-q"]
     server_log = open(os.path.join(tmp, name + ".server.log"), "w") if debug else subprocess.DEVNULL
@@ -101,25 +132,52 @@ def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
     time.sleep(0.3)
     server.terminate()
     server.wait()
-    lc.stop_capture(cap)
-    if rc != 0:
-        lc.skip("gtlsclient failed in " + name)
-    if keep:
-        shutil.copy(pcap, os.path.join(keep, name + ".pcap"))
-        shutil.copy(keys, os.path.join(keep, name + ".keys"))
-    out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
-                          "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"], capture_output=True, text=True).stdout
-    print("S", name)
+    counts = lc.stop_capture(cap)
     if debug:
         server_log.close()
         client_log.close()
+    if rc != 0:
+        lc.skip("gtlsclient failed in " + name)
+    return port, pcap, keys, counts
+
+
+def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
+    """Runs one session and prints its lines; with debug the peers also print what they received
+    (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
+    Q <server port> comes first. keep: a folder that receives the capture and its key log
+    (NAME.pcap, NAME.keys).
+
+    What is read of a capture is only judged once the capture holds the whole exchange: on a
+    loaded machine tcpdump can drop packets or be stopped before it has written the last ones, so
+    a run whose capture shows a drop, or lacks the end of a request stream, is run again (three
+    runs at most, then the script skips and says why)."""
+    runs = 3
+    for attempt in range(1, runs + 1):
+        port, pcap, keys, counts = run_captured(tmp, name, client_args, server_args, debug)
+        out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
+                              "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"],
+                             capture_output=True, text=True).stdout
+        packets = json.loads(out or "[]")
+        unfinished = unfinished_requests(packets)
+        if not lc.lost_packets(counts) and not unfinished and packets:
+            break
+        why = "tcpdump counts %s, request streams without their end %s" % (counts, unfinished)
+        if attempt == runs:
+            lc.skip("the capture of the %s session was incomplete in %d runs (%s)" % (name, runs, why))
+        print("the capture of the %s session is incomplete (%s): run %d of %d" % (name, why, attempt + 1, runs),
+              file=sys.stderr)
+    if keep:
+        shutil.copy(pcap, os.path.join(keep, name + ".pcap"))
+        shutil.copy(keys, os.path.join(keep, name + ".keys"))
+    print("S", name)
+    if debug:
         print("Q", port)
         for who in ("server", "client"):
             for stream, fields in peer_headers(os.path.join(tmp, name + "." + who + ".log")):
                 for n, v in fields:
                     print("P", who, stream, n.encode().hex() or "-", v.encode().hex() or "-")
                 print("E", who, stream)
-    for pkt in json.loads(out or "[]"):
+    for pkt in packets:
         layers = pkt["_source"]["layers"]
         sport = layers["udp"]["udp.srcport"]
 
@@ -127,7 +185,7 @@ def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
             if "quic.stream.stream_id" in d and "quic.stream_data" in d:
                 off = d.get("quic.stream.offset", "0")
                 data = d["quic.stream_data"].replace(":", "")
-                print("D", sport, d["quic.stream.stream_id"], off, data or "-")
+                print("D", sport, d["quic.stream.stream_id"], off, data or "-", fin_of(d))
         walk(layers.get("quic", {}), frame)
         h3 = layers.get("http3")
         if h3 is None:
