@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 const CRuntimeClass CException::classCException = {"CException", static_cast<int>(sizeof(CException)), 0xFFFF, nullptr,
                                                    RUNTIME_CLASS(CObject)};
@@ -93,9 +94,28 @@ int CFileException::ErrnoToCause(int error)
     }
 }
 
+CFileException CFileException::NotRegularFile(const char* fileName, unsigned mode)
+{
+    CFileException e(invalidFile, 0, fileName);
+    if (S_ISFIFO(mode))
+        e.m_pNotRegularKind = "a FIFO";
+    else if (S_ISCHR(mode))
+        e.m_pNotRegularKind = "a character device";
+    else if (S_ISBLK(mode))
+        e.m_pNotRegularKind = "a block device";
+    else if (S_ISSOCK(mode))
+        e.m_pNotRegularKind = "a socket";
+    else if (S_ISDIR(mode))
+        e.m_pNotRegularKind = "a folder";
+    else
+        e.m_pNotRegularKind = "a special file";
+    return e;
+}
+
 CString CFileException::GetErrorMessage() const
 {
     const char* name = m_strFileName.IsEmpty() ? "an unnamed file" : m_strFileName.GetString();
+    if (m_pNotRegularKind) return ZuFormat("%s is %s, not a regular file.", name, m_pNotRegularKind);
     switch (m_cause) {
     case none: return "No error occurred.";
     case fileNotFound: return ZuFormat("%s was not found.", name);

@@ -138,12 +138,17 @@ public:
     }
     // The cause that an errno value stands for.
     static int ErrnoToCause(int error);
+    // A path that is not a regular file (st_mode from stat): cause invalidFile, with a text that
+    // names the file and what it is ("... is a FIFO, not a regular file.").
+    static CFileException NotRegularFile(const char* fileName, unsigned mode);
     CString GetErrorMessage() const override;
     using CException::GetErrorMessage;
 
     int m_cause;
     int m_lOsError; // errno
     CString m_strFileName;
+    // What a path that is not a regular file is ("a FIFO", "a socket", ...), or null.
+    const char* m_pNotRegularKind = nullptr;
 };
 
 class COleException : public CException

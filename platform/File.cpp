@@ -23,10 +23,48 @@ CFile::~CFile()
     if (m_fd >= 0) ::close(m_fd);
 }
 
+int ZuOpenRegularFile(const char* path, int flags, unsigned mode, CFileException* error)
+{
+    const char* name = path ? path : "";
+    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+    struct stat st;
+    if (fd < 0) {
+        const int cause = errno;
+        // A FIFO without a reader (opened to write) or a socket: no file to open.
+        if ((cause == ENXIO || cause == EOPNOTSUPP) && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (error) *error = CFileException::NotRegularFile(path, st.st_mode);
+        } else if (error) {
+            *error = CFileException(CFileException::ErrnoToCause(cause), cause, path);
+        }
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        if (error) *error = CFileException(CFileException::ErrnoToCause(cause), cause, path);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = S_ISDIR(st.st_mode) ? CFileException(CFileException::accessDenied, EISDIR, path)
+                                         : CFileException::NotRegularFile(path, st.st_mode);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        if (error) *error = CFileException(CFileException::ErrnoToCause(cause), cause, path);
+        return -1;
+    }
+    return fd;
+}
+
 bool CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {
     if (m_fd >= 0) Close();
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (openFlags & 3) {
     case modeWrite: flags |= O_WRONLY; break;
     case modeReadWrite: flags |= O_RDWR; break;
@@ -36,17 +74,8 @@ bool CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
         flags |= O_CREAT;
         if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
     }
-    const int fd = ::open(fileName ? fileName : "", flags, 0666);
-    if (fd < 0) {
-        if (error) *error = CFileException(CFileException::ErrnoToCause(errno), errno, fileName);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error) *error = CFileException(CFileException::accessDenied, EISDIR, fileName);
-        return false;
-    }
+    const int fd = ZuOpenRegularFile(fileName, flags, 0666, error);
+    if (fd < 0) return false;
     m_fd = fd;
     m_path = fileName;
     return true;

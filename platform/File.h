@@ -40,8 +40,9 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens the file; false (and the cause in error, when given) on failure. Share modes have
-    // no meaning here and are ignored.
+    // Opens the file; false (and the cause in error, when given) on failure. Only a regular file
+    // is opened, and opening never blocks (ZuOpenRegularFile). Share modes have no meaning here
+    // and are ignored.
     virtual bool Open(const char* fileName, UINT openFlags, class CFileException* error = nullptr);
     virtual void Close();
     virtual void Abort();
@@ -64,6 +65,14 @@ protected:
     int m_fd = -1;
     CString m_path;
 };
+
+// Opens a path for its bytes without ever blocking on it: the open itself does not wait
+// (O_NONBLOCK), and what is not a regular file (a FIFO, a character or block device, a socket)
+// is refused at once with an error that names the file and says what it is; a folder is refused
+// as access denied. A regular file's descriptor is then made blocking. flags are open(2) flags
+// (O_CLOEXEC and O_NOCTTY are added), mode the permissions of a file it creates. Answers the
+// descriptor, or -1 with the cause in error (when given).
+int ZuOpenRegularFile(const char* path, int flags, unsigned mode, class CFileException* error);
 
 class CMemFile : public CFile
 {

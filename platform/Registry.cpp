@@ -1,11 +1,15 @@
 #include "platform/Registry.h"
 
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/MessageBoxStyles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,22 +195,23 @@ CRegKey* FindKey(std::vector<CRegKey>& keys, const std::string& path)
     return nullptr;
 }
 
-// Reads the whole store; a missing file is an empty store. Lines are bounded by the file. A key
-// that appears in several sections is one key.
-CRegStore Load()
+// The store read from its file form; lines are bounded by the text. A key that appears in
+// several sections is one key.
+CRegStore Parse(const std::string& text)
 {
     CRegStore store;
-    std::ifstream in(ZuRegistryFilePath().GetString(), std::ios::binary);
-    if (!in) return store;
-    std::string line;
     int current = -1;
-    auto keep = [&](const std::string& text) {
+    auto keep = [&](const std::string& line) {
         if (current < 0)
-            store.preamble.push_back(text);
+            store.preamble.push_back(line);
         else
-            store.keys[current].kept.push_back(text);
+            store.keys[current].kept.push_back(line);
     };
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         if (line[0] == ';' || line[0] == '#') {
@@ -238,6 +243,72 @@ CRegStore Load()
     return store;
 }
 
+// The store's file form.
+std::string Format(const CRegStore& store)
+{
+    std::string text;
+    for (const std::string& line : store.preamble)
+        text += line + '\n';
+    for (const CRegKey& k : store.keys) {
+        text += '[' + k.path + "]\n";
+        for (const CRegValue& v : k.values)
+            text += v.name + '=' + FormatValue(v) + '\n';
+        for (const std::string& line : k.kept)
+            text += line + '\n';
+    }
+    return text;
+}
+
+// What keeps the store file from being read or written, as the text the user is told.
+CString StoreProblem(const CFileException& e)
+{
+    return "The profile store cannot be used: " + e.GetErrorMessage() +
+           " The settings are neither read from it nor saved to it.";
+}
+
+// Reads the whole store; a missing file is an empty store. Only a regular file is read, and
+// reading never blocks on what is not one (a FIFO, a device): that, and a file that cannot be
+// read, give an empty store and the problem.
+CRegStore Load(CString& problem)
+{
+    const CString path = ZuRegistryFilePath();
+    CFileException e;
+    const int fd = ZuOpenRegularFile(path.GetString(), O_RDONLY, 0, &e);
+    if (fd < 0) {
+        if (e.m_cause != CFileException::fileNotFound) problem = StoreProblem(e);
+        return CRegStore();
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = StoreProblem(CFileException(CFileException::ErrnoToCause(errno), errno, path.GetString()));
+            ::close(fd);
+            return CRegStore();
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return Parse(text);
+}
+
+// Tells the user of a problem with the store file once per process and text; called without the
+// store's lock (the message may wait for a click, and what runs meanwhile may read the store).
+void ReportOnce(const CString& problem)
+{
+    if (problem.IsEmpty()) return;
+    static std::mutex m;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (!told.insert(problem.GetString()).second) return;
+    }
+    ZuMessageBox(problem, MB_OK | MB_ICONEXCLAMATION, IDOK);
+}
+
 bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -251,23 +322,22 @@ bool WriteAll(int fd, const std::string& text)
 }
 
 // Writes the store to a fresh temporary file beside it (owner only), flushes it to disk and
-// renames it over the store; on any failure the store is left as it was.
-bool Save(const CRegStore& store)
+// renames it over the store; on any failure the store is left as it was. A store path that holds
+// something other than a regular file is not replaced (the problem says so).
+bool Save(const CRegStore& store, CString& problem)
 {
     const std::string path = ZuRegistryFilePath().GetString();
+    // What stands at the store's place and is no regular file is left alone.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = StoreProblem(S_ISDIR(st.st_mode) ? CFileException(CFileException::accessDenied, EISDIR, path.c_str())
+                                                   : CFileException::NotRegularFile(path.c_str(), st.st_mode));
+        return false;
+    }
     // Make the folders on the way (owner only).
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
         ::mkdir(path.substr(0, pos).c_str(), 0700);
-    std::string text;
-    for (const std::string& line : store.preamble)
-        text += line + '\n';
-    for (const CRegKey& k : store.keys) {
-        text += '[' + k.path + "]\n";
-        for (const CRegValue& v : k.values)
-            text += v.name + '=' + FormatValue(v) + '\n';
-        for (const std::string& line : k.kept)
-            text += line + '\n';
-    }
+    const std::string text = Format(store);
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
@@ -313,27 +383,37 @@ bool ZuRegQueryValue(ZuRegRoot root, const char* keyPath, const char* valueName,
     if (root != ZuRegRoot::CurrentUser) return false;
     const std::string key = NormalizeKey(keyPath);
     const std::string name = valueName ? valueName : "";
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    CRegStore store = Load();
-    const CRegKey* k = FindKey(store.keys, key);
-    if (!k) return false;
-    for (const CRegValue& v : k->values) {
-        if (EqualNoCase(v.name, name)) {
-            type = v.type;
-            data = v.data;
-            return true;
+    CString problem;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        CRegStore store = Load(problem);
+        const CRegKey* k = FindKey(store.keys, key);
+        for (size_t i = 0; k && !found && i < k->values.size(); ++i) {
+            if (EqualNoCase(k->values[i].name, name)) {
+                type = k->values[i].type;
+                data = k->values[i].data;
+                found = true;
+            }
         }
     }
-    return false;
+    ReportOnce(problem);
+    return found;
 }
 
 bool ZuRegKeyExists(ZuRegRoot root, const char* keyPath)
 {
     if (root != ZuRegRoot::CurrentUser) return false;
     const std::string key = NormalizeKey(keyPath);
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    CRegStore store = Load();
-    return FindKey(store.keys, key) != nullptr;
+    CString problem;
+    bool exists = false;
+    {
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        CRegStore store = Load(problem);
+        exists = FindKey(store.keys, key) != nullptr;
+    }
+    ReportOnce(problem);
+    return exists;
 }
 
 bool ZuRegSetValue(ZuRegRoot root, const char* keyPath, const char* valueName, DWORD type,
@@ -345,19 +425,35 @@ bool ZuRegSetValue(ZuRegRoot root, const char* keyPath, const char* valueName, D
     const std::string key = NormalizeKey(keyPath);
     CRegValue nv{valueName ? valueName : "", type, data};
     if (key.empty() || !IsStorableKey(key) || !IsStorableValueName(nv.name)) return false;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    CRegStore store = Load();
-    CRegKey* target = FindKey(store.keys, key);
-    if (!target) {
-        store.keys.push_back(CRegKey{key, {}, {}});
-        target = &store.keys.back();
-    }
-    for (CRegValue& v : target->values) {
-        if (EqualNoCase(v.name, nv.name)) {
-            v = nv;
-            return Save(store);
+    CString problem;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        CRegStore store = Load(problem);
+        // A store that could not be read is not overwritten with what is known of it.
+        if (problem.IsEmpty()) {
+            CRegKey* target = FindKey(store.keys, key);
+            if (!target) {
+                store.keys.push_back(CRegKey{key, {}, {}});
+                target = &store.keys.back();
+            }
+            bool replaced = false;
+            for (CRegValue& v : target->values) {
+                if (EqualNoCase(v.name, nv.name)) {
+                    v = nv;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) target->values.push_back(nv);
+            saved = Save(store, problem);
         }
     }
-    target->values.push_back(nv);
-    return Save(store);
+    ReportOnce(problem);
+    return saved;
+}
+
+CString ZuRegNormalizeStoreText(const std::string& text)
+{
+    return CString(Format(Parse(text)));
 }

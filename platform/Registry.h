@@ -13,6 +13,7 @@
 
 #include "platform/String.h"
 
+#include <string>
 #include <vector>
 
 constexpr DWORD ZU_REG_SZ = 1;
@@ -42,3 +43,13 @@ bool ZuRegKeyExists(ZuRegRoot root, const char* keyPath);
 // ";" or "#"), or the store cannot be written.
 bool ZuRegSetValue(ZuRegRoot root, const char* keyPath, const char* valueName, DWORD type,
                    const std::vector<unsigned char>& data);
+
+// The store's file is read only when it is a regular file, and reading never blocks: a FIFO, a
+// device or a socket in its place, or a file that cannot be read, reads as an empty store and is
+// never replaced by a write (ZuRegSetValue answers false); the user is told once, through the
+// message hook, with the file's name.
+
+// The file form of a store text as this store writes it back after reading it (values parsed
+// and written again, lines it does not read kept): the store's own reader and writer, for
+// checks of the file form. Reading what it answers answers the same.
+CString ZuRegNormalizeStoreText(const std::string& text);

@@ -5,12 +5,15 @@
 #include "flowchart/model/SDL.h"
 #include "foundation/system/FileHelpers.h"
 #include "platform/Exceptions.h"
+#include "platform/File.h"
 
+#include <fcntl.h>
 #include <regex.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,26 +75,31 @@ CZuFindLine Listing(const CString& text, int32_t type = 0)
     return l;
 }
 
-// Reads a whole file; false with the reason.
+// Reads a whole file; false with the reason. Only a regular file is read: a FIFO or a device
+// among the files is refused at once instead of blocking the search.
 bool ReadWholeFile(const CString& path, std::string& data, CString& reason)
 {
-    std::ifstream in(path.GetString(), std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
+    CFileException failure;
+    const int fd = ZuOpenRegularFile(path.GetString(), O_RDONLY, 0, &failure);
+    if (fd < 0) {
+        reason = failure.m_pNotRegularKind ? CString("it is ") + failure.m_pNotRegularKind + ", not a regular file"
+                                           : CString(std::strerror(failure.m_lOsError ? failure.m_lOsError : EIO));
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        reason = "cannot determine the file's size";
-        return false;
+    data.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
     }
-    in.seekg(0);
-    data.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(data.data(), size)) {
-        reason = std::strerror(errno ? errno : EIO);
-        return false;
-    }
+    ::close(fd);
     return true;
 }
 

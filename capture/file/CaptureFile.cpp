@@ -2,15 +2,20 @@
 
 #include "foundation/system/AppShellHooks.h"
 #include "foundation/system/FileHelpers.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
 #include "transport/interfaces/EthernetCapturing.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 void Put32(BYTE* p, uint32_t v)
@@ -221,12 +226,20 @@ bool ZuIsPcapngFile(const char* path)
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         if (ext == ".pcapng") return true;
     }
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return false;
+    // Only a regular file is looked into (never blocking on a FIFO or a device); its reader then
+    // says why another is not opened.
+    const int fd = ZuOpenRegularFile(p.c_str(), O_RDONLY, 0, nullptr);
+    if (fd < 0) return false;
     unsigned char b[4] = {};
-    const bool read = std::fread(b, 1, 4, f) == 4;
-    std::fclose(f);
-    return read && b[0] == 0x0A && b[1] == 0x0D && b[2] == 0x0D && b[3] == 0x0A;
+    size_t got = 0;
+    while (got < sizeof b) {
+        const ssize_t n = ::read(fd, b + got, sizeof b - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return got == sizeof b && b[0] == 0x0A && b[1] == 0x0D && b[2] == 0x0D && b[3] == 0x0A;
 }
 
 CString ZuGetUserDataFolder(const char* subfolder)

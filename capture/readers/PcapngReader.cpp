@@ -1,9 +1,13 @@
 #include "capture/readers/PcapngReader.h"
 
 #include "capture/readers/ByteOrder.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace zu_pcapng;
 using zu_capture_bytes::Load16;
@@ -414,10 +418,18 @@ std::unique_ptr<pcapng_block> pcapng_read_block(std::FILE* file, const bool* byt
 
 pcapng_handle* pcapng_open(const char* path, char* errorText, pcapng_file_info* info)
 {
-    errno = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    // Only a regular file is read, and opening never blocks on a FIFO or a device.
+    CFileException failure;
+    const int fd = ZuOpenRegularFile(path, O_RDONLY, 0, &failure);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!file) {
-        SetError(errorText, errno ? std::strerror(errno) : "could not open file");
+        if (fd >= 0) ::close(fd);
+        // The system's text for an open that failed; what a path that is no file is, named.
+        const CString why = fd >= 0                     ? CString("could not open file")
+                            : failure.m_pNotRegularKind ? failure.GetErrorMessage()
+                            : failure.m_lOsError        ? CString(std::strerror(failure.m_lOsError))
+                                                        : CString("could not open file");
+        SetError(errorText, why.GetString());
         return nullptr;
     }
     auto handle = std::make_unique<pcapng_handle>();

@@ -2,8 +2,11 @@
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
+#include "foundation/trace/Trace.h"
+#include "platform/Exceptions.h"
 #include "stack/provider/Encoco.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,15 +21,30 @@ namespace {
 
 // Opens the key-log file for reading when it is a regular file of at most the size limit. The
 // last path component is not followed when it is a symbolic link, and a FIFO or device is
-// refused without blocking on it. Null when refused or not openable.
+// refused without blocking on it. Null when refused (a trace line names the file and why) or
+// not openable.
 std::FILE* OpenKeyLogFile(const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        if (errno != ENOENT) ZuTrace("WARNING: key log file %s not read: %s", path, std::strerror(errno));
+        return nullptr;
+    }
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeyLogFileSize) {
+    if (::fstat(fd, &st) != 0) {
+        ZuTrace("WARNING: key log file %s not read: %s", path, std::strerror(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxKeyLogFileSize) {
+        if (!S_ISREG(st.st_mode))
+            ZuTrace("WARNING: key log file not read: %s",
+                    CFileException::NotRegularFile(path, st.st_mode).GetErrorMessage().GetString());
+        else
+            ZuTrace("WARNING: key log file %s not read: larger than %lld octets", path,
+                    static_cast<long long>(kMaxKeyLogFileSize));
         ::close(fd);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "capture/file/CaptureImportSettings.h"
 
 #include "tests/capture/CaptureFileWriter.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,6 +68,29 @@ TEST_F(CaptureFileTest, ReaderByNameOrFirstWord)
         EXPECT_EQ(c.bytes.size(), file.GetFileSize());
     }
     EXPECT_FALSE(ZuIsPcapngFile(P("missing.cap").c_str()));
+}
+
+// A capture that is no regular file (a FIFO named as either kind of capture, a character device)
+// is refused at once, the error naming the file and what it is; nothing waits on it.
+TEST_F(CaptureFileTest, OnlyRegularFilesAreOpened)
+{
+    ASSERT_EQ(0, ::mkfifo(P("live.pcapng").c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo(P("live.pcap").c_str(), 0600));
+    ASSERT_EQ(0, ::symlink("/dev/zero", P("zero.pcap").c_str()));
+    const struct
+    {
+        std::string path;
+        const char* kind;
+    } cases[] = {{P("live.pcapng"), "a FIFO"}, {P("live.pcap"), "a FIFO"}, {P("zero.pcap"), "a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string error = ZuTestInChild([&] {
+            CCaptureFile file;
+            return std::string(file.Open(c.path.c_str()).GetString());
+        });
+        EXPECT_EQ(error, "Failed to open '" + c.path + "' for reading:\n" + c.path + " is " + c.kind +
+                             ", not a regular file.");
+    }
 }
 
 TEST_F(CaptureFileTest, FrameRecords)

@@ -5,6 +5,7 @@
 #include "stack/provider/Encoco.h"
 #include "tests/ip/IPTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,17 @@ TEST_F(TLSKeyLogTest, OnlyRegularFilesWithinTheLimitAreRead)
         LoadTLSKeyList(m_rx.get(), P(r.name).c_str(), nullptr, 0);
         EXPECT_EQ(r.records, Count()) << r.name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << r.name;
+    }
+    // What is skipped is named in the trace with the reason (the settings' file, not a secret).
+    CZuTraceTail trace;
+    LoadTLSKeyList(m_rx.get(), P("fifo.log").c_str(), nullptr, 0);
+    LoadTLSKeyList(m_rx.get(), P("big.log").c_str(), nullptr, 0);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(
+            trace.MessagesWith("WARNING: key log file not read: " + P("fifo.log") + " is a FIFO, not a regular file.")
+                .size(),
+            1u);
+        EXPECT_EQ(trace.MessagesWith("WARNING: key log file " + P("big.log") + " not read: larger than").size(), 1u);
     }
     // A link in a folder of the path is followed: only the last component is checked.
     ASSERT_EQ(0, ::symlink(P("").c_str(), P("via").c_str()));

@@ -2,6 +2,7 @@
 // version-gated fields, and the safe load and save (errors reported, backup, atomic replace).
 #include "decoding_settings/decoding_settings.h"
 #include "platform/MessageBoxStyles.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +163,27 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults)
     ASSERT_TRUE(ZuLoadDecodingSettings(*s, Path().c_str(), error));
     EXPECT_TRUE(s->m_IPPortMaps.SameItems(ZuGetDefaultPortMaps()));
     EXPECT_EQ(18, s->m_SsnMaps[kZuSharedLink].GetSize());
+}
+
+// A settings file that is no regular file (a FIFO, a device) is refused at once with an error that
+// names it; the record keeps the defaults, and nothing waits on it.
+TEST_F(SettingsFileTest, FileThatIsNoRegularFileIsRefused)
+{
+    ASSERT_EQ(0, ::mkfifo(P("fifo.conf").c_str(), 0600));
+    ASSERT_EQ(0, ::symlink("/dev/zero", P("zero.conf").c_str()));
+    for (const std::string& path : {P("fifo.conf"), P("zero.conf")}) {
+        SCOPED_TRACE(path);
+        const std::string answer = ZuTestInChild([&] {
+            auto s = NewRecord();
+            CString error;
+            const bool ok = ZuLoadDecodingSettings(*s, path.c_str(), error);
+            return std::string(ok ? "loaded" : "refused") +
+                   (s->m_IPPortMaps.SameItems(ZuGetDefaultPortMaps()) ? " defaults " : " other ") + error.GetString();
+        });
+        EXPECT_EQ(answer.find("refused defaults "), 0u) << answer;
+        EXPECT_NE(answer.find(path + " is a"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(", not a regular file"), std::string::npos) << answer;
+    }
 }
 
 TEST_F(SettingsFileTest, BadFileIsReportedAndKept)
