@@ -1,5 +1,6 @@
 // A temporary file per fuzzing process for targets whose reader takes a path: each input
-// replaces its contents, and the file is removed when the process ends.
+// replaces its contents, and the file is removed when the process ends. Beside it: a private
+// folder for targets that need several files, and the words of an input cut at NUL octets.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,31 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzzing {
+
+// A new private folder (0700) under /tmp named after the target; the process ends when none can
+// be made.
+inline std::string MakePrivateFolder(const char* name)
+{
+    std::string dir = std::string("/tmp/zu-fuzz-") + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) std::abort();
+    return dir;
+}
+
+// The input's words: the octets between NUL octets (an input without one is one word).
+inline std::vector<std::string> WordsAtNul(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            words.emplace_back();
+        else
+            words.back().push_back(static_cast<char>(data[i]));
+    }
+    return words;
+}
 
 class CFuzzInputFile
 {

@@ -8,8 +8,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-targets=$(sed -n '/^set(marlowin_fuzz_targets/,/)/p' "$root/fuzz/CMakeLists.txt" | tr '() ' '\n\n\n' |
-  grep -v -e '^set$' -e '^marlowin_fuzz_targets$' -e '^$')
+# Every target fuzz/CMakeLists.txt names: in its set(marlowin_fuzz_targets ...) and in each
+# list(APPEND marlowin_fuzz_targets ...), each of which may span lines (comments left out).
+targets=$(sed -e 's/#.*//' "$root/fuzz/CMakeLists.txt" |
+  awk '/(^|[^A-Za-z_])(set\(|list\(APPEND[ \t]+)marlowin_fuzz_targets([ \t)]|$)/ { on = 1 }
+       on { print; if (index($0, ")")) on = 0 }' |
+  tr '()' '  ' | tr -s ' \t' '\n\n' |
+  grep -v -x -e 'set' -e 'list' -e 'APPEND' -e 'marlowin_fuzz_targets' -e '')
 if [ "${1:-}" = "--list" ]; then
   echo "$targets"
   exit 0

@@ -1,23 +1,14 @@
 // Command lines: the words (separated by NUL octets) go through the switch parser with a table
 // of every option type, as the program's own command line does.
 #include "foundation/cmdline/CmdLineParser.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    words.push_back(word);
+    const std::vector<std::string> words = fuzzing::WordsAtNul(data, size);
 
     int32_t flag = 0;
     CArrayEx<int32_t> flags;
