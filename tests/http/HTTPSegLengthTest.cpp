@@ -218,7 +218,6 @@ TEST(HTTPRequestPairing, OppositeDirection)
     ZuHTTPForgetRequests();
 }
 
-// Pipelined messages of every kind, cut in many ways.
 // A scan that waits for more data belongs to its stream. Two streams that differ only inside
 // (a Content-Length of 4 and of 2, the same first and last octets, the same size) are cut by
 // cutters that live one after the other in the same place: the second must not take up the
@@ -261,6 +260,7 @@ TEST(HTTPSegKeptScan, BelongsToItsStream)
     EXPECT_EQ(pos, static_cast<int32_t>((waiting.size() + 2) * 8));
 }
 
+// Pipelined messages of every kind, cut in many ways.
 TEST(HTTPSegLengthPieces, PipelinedMixture)
 {
     const std::string stream = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n"
