@@ -243,18 +243,25 @@ CRegStore Parse(const std::string& text)
     return store;
 }
 
+// A line kept as it was read, with its line end: the reader takes a carriage return before the
+// line feed as part of the line end, so a line that itself ends with one gets another.
+std::string KeptLine(const std::string& line)
+{
+    return !line.empty() && line.back() == '\r' ? line + "\r\n" : line + '\n';
+}
+
 // The store's file form.
 std::string Format(const CRegStore& store)
 {
     std::string text;
     for (const std::string& line : store.preamble)
-        text += line + '\n';
+        text += KeptLine(line);
     for (const CRegKey& k : store.keys) {
         text += '[' + k.path + "]\n";
         for (const CRegValue& v : k.values)
             text += v.name + '=' + FormatValue(v) + '\n';
         for (const std::string& line : k.kept)
-            text += line + '\n';
+            text += KeptLine(line);
     }
     return text;
 }

@@ -101,6 +101,25 @@ TEST_F(RegistryTest, RewritesKeepCommentsAndOtherTypesAndMergeRepeatedKeys)
     EXPECT_EQ(entries, 1);
 }
 
+// Lines the store keeps are written back as they were read, also over many rewrites: a kept line
+// that ends with a carriage return (before its CRLF line end) keeps it, in the preamble and in a
+// key; the store text read and written again is the same text.
+TEST_F(RegistryTest, KeptLinesSurviveRewritesWhateverTheirLastCharacter)
+{
+    Write("config/Tessvar/Marlowin/registry.ini", "top\r\r\n"
+                                                  "[Software/A]\r\n"
+                                                  "odd line\r\r\n"
+                                                  "bare cr\r\r\r\n"
+                                                  "X=REG_SZ:old\r\n");
+    for (const char* value : {"one", "two", "three"})
+        ASSERT_TRUE(Set("Software/A", "X", ZU_REG_SZ, Bytes(value)));
+    EXPECT_EQ(ReadStore(), "top\r\r\n[Software/A]\nX=REG_SZ:three\nodd line\r\r\nbare cr\r\r\r\n");
+    for (const std::string& text : {ReadStore(), std::string("a\r\n[K]\r\n\r\r\nk\r\r")}) {
+        const CString once = ZuRegNormalizeStoreText(text);
+        EXPECT_EQ(ZuRegNormalizeStoreText(once.str()), once) << text;
+    }
+}
+
 TEST_F(RegistryTest, WritesTheFileCannotHoldAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(Set("Software/A", "Keep", ZU_REG_SZ, Bytes("v")));
