@@ -6,6 +6,7 @@
 #include "app/core/FindInFiles.h"
 #include "fuzz/FuzzInputFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -41,12 +42,16 @@ struct CRecorder : IZuFindOutput
 // The hits of the listing in the file, with their lines checked against the content.
 int32_t CheckedHits(const CRecorder& out, const std::string& content)
 {
-    std::vector<size_t> lengths{0};
-    for (char c : content) {
-        if (c == '\n')
-            lengths.push_back(0);
-        else
-            ++lengths.back();
+    // The lengths of the lines as the search cuts them: a line's text ends at its first carriage
+    // return or line feed; the next line begins after the carriage returns and one line feed.
+    std::vector<size_t> lengths;
+    for (size_t at = 0; at < content.size();) {
+        const size_t end = std::min(content.find_first_of("\r\n", at), content.size());
+        lengths.push_back(end - at);
+        at = end;
+        while (at < content.size() && content[at] == '\r')
+            ++at;
+        if (at < content.size() && content[at] == '\n') ++at;
     }
     int32_t hits = 0;
     for (const CZuFindLine& l : out.lines) {
@@ -69,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t length = std::min<size_t>(data[1], size - 2);
     const std::string findText(reinterpret_cast<const char*>(data + 2), length);
     const std::string content(reinterpret_cast<const char*>(data + 2 + length), size - 2 - length);
-    if (findText.find('\0') != std::string::npos) return 0; // the dialog's text has none
+    // The dialog's text has no NUL, and an empty one searches nothing.
+    if (findText.empty() || findText.find('\0') != std::string::npos) return 0;
     const std::string& folder = Folder();
     std::ofstream(folder + "/file.txt", std::ios::binary | std::ios::trunc) << content;
 

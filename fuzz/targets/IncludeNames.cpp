@@ -1,5 +1,5 @@
 // Include names as flowcharts store them, over arbitrary text: the input is cut at NUL octets
-// into a name, the document's file name and up to three include directories, all below a private
+// into a name, the document's file name (without "\\") and up to three include directories, all below a private
 // folder that holds a file for the name's last component beside the document and in the first
 // directory. Resolving a stored name never crashes: it gives the name itself (absolute, drive
 // letter or UNC names, and names found nowhere that cannot be placed), or a path below the
@@ -8,6 +8,8 @@
 #include "app/core/IncludePaths.h"
 #include "fuzz/FuzzInputFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -58,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& root = Folder();
     const std::string name = parts[0];
     CZuIncludeFolders folders;
-    folders.documentPath = (root + "/doc/" + Component(parts[1]) + ".qdl").c_str();
+    // The document's own name comes from the file system, not from a file: it holds no "\\" (the
+    // path helpers split at both separators).
+    std::string document = Component(parts[1]);
+    document.erase(std::remove(document.begin(), document.end(), '\\'), document.end());
+    folders.documentPath = (root + "/doc/" + document + ".qdl").c_str();
     folders.includeDirs.Add((root + "/inc").c_str());
     for (size_t i = 2; i < parts.size() && i < 5; ++i)
         folders.includeDirs.Add(parts[i].c_str());
@@ -84,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = (root + "/doc/" + leaf).c_str();
     const std::string stored = ZuMakeRelativePath(path.c_str(), CString(), folders).GetString();
     Check(path.size() >= stored.size() && path.compare(path.size() - stored.size(), stored.size(), stored) == 0);
-    if (placeable && leaf.find('\\') == std::string::npos && leaf.find_first_of(" \t\"'") == std::string::npos) {
+    // (Unless the name reads as a drive letter's path, "C:x", which is never resolved here.)
+    const bool driveLike = leaf.size() >= 2 && leaf[1] == ':' && std::isalpha(static_cast<unsigned char>(leaf[0]));
+    if (placeable && !driveLike && leaf.find('\\') == std::string::npos &&
+        leaf.find_first_of(" \t\"'") == std::string::npos) {
         Check(stored == leaf);
         Check(ZuResolveIncludePath(stored.c_str(), folders).GetString() == path);
     }
