@@ -1,6 +1,7 @@
 #include "app/core/FindInFiles.h"
 
 #include "app/core/IncludePaths.h"
+#include "datatypes/paths/RegExp.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/system/FileHelpers.h"
@@ -132,6 +133,13 @@ std::unique_ptr<CZuClassicRegex> CZuClassicRegex::Compile(const CString& pattern
     std::string classic;
     if (!ToClassicPattern(pattern.GetString(), classic)) {
         error = "back-references are not supported";
+        return nullptr;
+    }
+    // What comes from the user is compiled only within the bounds that keep compiling and
+    // searching cheap: repetition that would make the program huge (or a quantifier on another)
+    // is refused as the expression's error, never gigabytes in the compiler.
+    if (!ZuIsBoundedRegExp(classic.c_str())) {
+        error = "the expression repeats too much (a quantifier on another, or repetitions too large to search for)";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +147,43 @@ TEST_F(FindInFiles, ABrokenExpressionIsReportedWithTheMatchersReason)
     EXPECT_EQ(CZuClassicRegex::Compile("(a)\\1", true, error), nullptr);
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_EQ(CZuClassicRegex::Compile(CString(std::string(2000, 'a').c_str()), true, error), nullptr);
+}
+
+// Expressions that stack quantifiers ("x+++", which the compiler unrolls into a program of
+// gigabytes) are refused with their reason before they reach the compiler; ordinary repetition
+// stays, and braces are the characters themselves.
+TEST_F(FindInFiles, ExpressionsThatRepeatTooMuchAreRefused)
+{
+    const struct
+    {
+        std::string pattern;
+        bool refused;
+    } cases[] = {
+        {"nd (x)\n_Send\n" + std::string(230, '+') + "*+_Sendd", true},
+        {"a**", true},
+        {"(ab)+?", true},
+        {"Se(nd|ep)+x", false},
+        {"a{1,100}b*", false},
+        {"[a-z]+_[0-9]?", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        CString error;
+        const auto start = std::chrono::steady_clock::now();
+        const bool refused = CZuClassicRegex::Compile(CString(c.pattern.c_str()), true, error) == nullptr;
+        EXPECT_EQ(refused, c.refused) << error.GetString();
+        EXPECT_EQ(error.IsEmpty(), !c.refused);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    Write("a.txt", "xx\n");
+    auto v = Values("a**");
+    v.regularExpression = true;
+    const auto r = Run(v);
+    EXPECT_TRUE(r.badExpression);
+    const auto t = out.Texts();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[1], "Error: invalid regular expression 'a**': the expression repeats too much (a quantifier on "
+                    "another, or repetitions too large to search for)");
 }
 
 TEST_F(FindInFiles, NoMatchingFilesAndSubfoldersOff)
