@@ -90,9 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = (root + "/doc/" + leaf).c_str();
     const std::string stored = ZuMakeRelativePath(path.c_str(), CString(), folders).GetString();
     Check(path.size() >= stored.size() && path.compare(path.size() - stored.size(), stored.size(), stored) == 0);
-    // (Unless the name reads as a drive letter's path, "C:x", which is never resolved here, or holds
-    // what a stored name loses when it is cleaned: white space and quotes around it, "\\".)
-    const bool driveLike = leaf.size() >= 2 && leaf[1] == ':' && std::isalpha(static_cast<unsigned char>(leaf[0]));
+    // (Unless the name reads as a drive's path, "C:x" (any character before the colon), which is
+    // never resolved here, or holds what a stored name loses when it is cleaned: white space and
+    // quotes around it, "\\".)
+    const bool driveLike = leaf.size() >= 2 && leaf[1] == ':';
     const bool cleaned = std::any_of(leaf.begin(), leaf.end(), [](char c) {
         return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '\\';
     });
