@@ -345,6 +345,10 @@ TEST(ESP, TrailerWithTheIntegrityCheckValuesInUse)
             EXPECT_EQ(ZuMbr(tv.get(), "Next Header"), nullptr);
             continue;
         }
+        if (ZuMbr(tv.get(), "Next Header") == nullptr) {
+            ADD_FAILURE() << "no trailer";
+            continue;
+        }
         EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Padding")).GetLength(), c.paddingOctets);
         EXPECT_EQ(ZuIntOf(ZuMbr(tv.get(), "Next Header")), c.next);
         EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Auth Data")).GetLength(), static_cast<int64_t>(c.icv));
