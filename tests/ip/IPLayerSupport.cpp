@@ -103,7 +103,10 @@ const CDecodedFrame& CStackDecoder::Decode(CZuPCO* root, const Bytes& frame)
     }
     for (const view_data& row : rows) {
         if (row.kind == view_data::kindError) out->errors.emplace_back(static_cast<const char*>(row.text));
-        if (row.kind == view_data::kindPCO) out->pcoRows.emplace_back(static_cast<const char*>(row.text));
+        if (row.kind == view_data::kindPCO) {
+            out->pcoRows.emplace_back(static_cast<const char*>(row.text));
+            out->pcoRowBits.emplace_back(row.nFirstBit, row.nLastBit);
+        }
     }
     m_records.push_back(std::move(rec));
     m_frames.push_back(std::move(out));

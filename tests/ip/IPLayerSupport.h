@@ -33,8 +33,9 @@ struct CDecodedFrame
 {
     std::vector<CPdu> pdus;
     std::vector<std::string> errors;
-    // The texts of the dump's PCO rows, in order.
+    // The texts of the dump's PCO rows, in order, and the bits of the frame that each covers.
     std::vector<std::string> pcoRows;
+    std::vector<std::pair<int32_t, int32_t>> pcoRowBits;
     // The PCO ids of the first path from the root down (the first child at each level).
     std::vector<std::string> chain;
     // The first PDU of a PCO (null when absent).
