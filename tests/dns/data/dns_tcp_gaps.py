@@ -85,26 +85,12 @@ def cases():
 
 
 def tshark_dns(path, ooo):
+    # Repeated keys (several DNS messages in a frame) come as lists.
     args = ["tshark", "-n", "-r", path, "-o", "tcp.desegment_tcp_streams:TRUE",
-            "-o", "tcp.reassemble_out_of_order:" + ("TRUE" if ooo else "FALSE"), "-T", "json"]
-
-    class Repeated(list):
-        pass
-
-    def pairs(items):
-        out = {}
-        for k, v in items:
-            if k not in out:
-                out[k] = v
-            elif isinstance(out[k], Repeated):
-                out[k].append(v)
-            else:
-                out[k] = Repeated([out[k], v])
-        return out
-
+            "-o", "tcp.reassemble_out_of_order:" + ("TRUE" if ooo else "FALSE"), "-T", "json", "--no-duplicate-keys"]
     raw = subprocess.run(args, capture_output=True, timeout=60, check=True).stdout
     lines = []
-    for frame in json.loads(raw, object_pairs_hook=pairs):
+    for frame in json.loads(raw):
         layers = frame["_source"]["layers"]
         number = int(layers["frame"]["frame.number"])
         found = layers.get("dns")

@@ -517,6 +517,27 @@ std::string DescribeSDUs(const CZuReassembleOut& out)
     return s;
 }
 
+// A TCP segment decoded four ways: live with the result record and the per-message cache, again
+// with the per-message cache (a trial decode), replayed from the result record, and replayed from
+// the result record loaded back from its stored blob.
+struct CFourDecodings
+{
+    CFourDecodings(CFixture& fx, const CZuDV* seg, int32_t msg)
+    {
+        CZu1MsgReassCache perMsg;
+        live = fx.Run(fx.tcpToApp.get(), seg, msg, &result, &perMsg);
+        trial = fx.Run(fx.tcpToApp.get(), seg, msg, &result, &perMsg);
+        replay = fx.Run(fx.tcpToApp.get(), seg, msg, &result, nullptr, false);
+        ZuSaveReassResult(result, blob);
+        CReassResult loaded;
+        EXPECT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+        stored = fx.Run(fx.tcpToApp.get(), seg, msg, &loaded, nullptr, false);
+    }
+    CReassResult result;
+    std::vector<BYTE> blob;
+    CZuReassembleOut live, trial, replay, stored;
+};
+
 // A segment that overlaps the stream's end by k octets (k = 1, a few, all but the segment's last
 // octet; at the start of a record, inside one, and over a record boundary), after two segments
 // that leave the stream at `first` octets (the overlapping one never starts where one of them
@@ -567,18 +588,11 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
             if (from == to) continue;
             SCOPED_TRACE("segment " + std::to_string(k));
             auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, all.substr(from, to - from));
-            const int32_t msg = static_cast<int32_t>(k);
-            CReassResult result;
-            CZu1MsgReassCache perMsg;
-            const CZuReassembleOut live = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            const CZuReassembleOut trial = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            const CZuReassembleOut replay = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, nullptr, false);
-            std::vector<BYTE> blob;
-            ZuSaveReassResult(result, blob);
-            CReassResult loaded;
-            ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+            const CFourDecodings four(fx, seg.get(), static_cast<int32_t>(k));
+            const CReassResult& result = four.result;
+            const CZuReassembleOut &live = four.live, &trial = four.trial, &replay = four.replay, &stored = four.stored;
+            const std::vector<BYTE>& blob = four.blob;
             EXPECT_EQ(blob.empty() ? 0 : blob[0], !result.HasOverlaps() ? (blob.empty() ? 0 : 7) : 8);
-            const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
             // The records whose ends the stream has reached.
             std::string records;
             for (const size_t recordEnd : {n1, n12, all.size()})
@@ -657,30 +671,20 @@ TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
             SCOPED_TRACE("segment " + std::to_string(k) + " [" + std::to_string(s.from) + ", " + std::to_string(s.to) +
                          ")");
             auto seg = fx.Segment((isn + static_cast<int64_t>(s.from)) & 0xFFFFFFFF, all.substr(s.from, s.to - s.from));
-            const int32_t msg = static_cast<int32_t>(k);
-            CReassResult result;
-            CZu1MsgReassCache perMsg;
-            const CZuReassembleOut live = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            EXPECT_EQ(CFixture::Text(live), s.sdus);
-            EXPECT_EQ(!live.retrans.IsEmpty(), s.retrans);
-            for (const CZuReassembledSDU& sdu : live.sdus)
+            const CFourDecodings four(fx, seg.get(), static_cast<int32_t>(k));
+            EXPECT_EQ(CFixture::Text(four.live), s.sdus);
+            EXPECT_EQ(!four.live.retrans.IsEmpty(), s.retrans);
+            for (const CZuReassembledSDU& sdu : four.live.sdus)
                 EXPECT_EQ(sdu.nAnomaly, 0);
-            const CZuReassembleOut trial = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            const CZuReassembleOut replay = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, nullptr, false);
-            std::vector<BYTE> blob;
-            ZuSaveReassResult(result, blob);
-            CReassResult loaded;
-            ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
-            const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
             // A decoding that takes a piece's SDUs from its records has no record of a message in
             // progress that ended before a gap: its flag is that of the SDUs alone.
             auto withoutFlag = [](std::string d) {
                 const size_t at = d.find(" partial ");
                 return at == std::string::npos ? d : d.erase(at, 10);
             };
-            EXPECT_EQ(withoutFlag(DescribeSDUs(trial)), withoutFlag(DescribeSDUs(live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(replay)), withoutFlag(DescribeSDUs(live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(stored)), withoutFlag(DescribeSDUs(live)));
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.trial)), withoutFlag(DescribeSDUs(four.live)));
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.replay)), withoutFlag(DescribeSDUs(four.live)));
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.stored)), withoutFlag(DescribeSDUs(four.live)));
         }
     }
     ZuSetCurrentRegistry(was);
