@@ -12,7 +12,9 @@
 //                     reaches in the frame's PDUs of that PCO, comma-separated, as display text);
 //   --dump            every row of every frame's decode with its dump (the field tree, one line a
 //                     field, comparable to `tshark -V`);
-//   neither           nothing per frame.
+//   neither           nothing per frame;
+//   --import          nothing: the capture is imported as the program imports it (read, decoded,
+//                     taken into calls, stored in a private trace store removed at the end).
 // Options: --key-log=FILE (tshark: -o tls.keylog_file:FILE); --checksums=on|off (on checks IPv4,
 // UDP and TCP checksums, as tshark's ip/udp/tcp.check_checksum:TRUE; off checks none, tshark's
 // default); --tls-port=N, repeatable (TCP port N carries TLS, as tshark's -d tcp.port==N,tls; 443
@@ -39,7 +41,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: marlowin-decode-capture [--key-log=FILE] [--checksums=on|off] [--tls-port=N]... "
-                               "[--fields=F,F,...|--dump] CAPTURE\n";
+                               "[--fields=F,F,...|--dump|--import] CAPTURE\n";
 
 // One output column.
 struct CField
@@ -61,6 +63,7 @@ struct COptions
     std::string capture, keyLog;
     bool checksums = true;
     bool dump = false;
+    bool import = false;
     std::vector<CField> fields;
     std::vector<int> tlsPorts;
 };
@@ -123,13 +126,16 @@ bool ParseOptions(int argc, char** argv, COptions& o)
             }
         } else if (a == "--dump") {
             o.dump = true;
+        } else if (a == "--import") {
+            o.import = true;
         } else if (!a.empty() && a[0] != '-' && o.capture.empty()) {
             o.capture = a;
         } else {
             return false;
         }
     }
-    return !o.capture.empty() && !(o.dump && !o.fields.empty());
+    const int outputs = (o.dump ? 1 : 0) + (o.import ? 1 : 0) + (o.fields.empty() ? 0 : 1);
+    return !o.capture.empty() && outputs <= 1;
 }
 
 CTraceDescription Description(const COptions& o, const CCaptureFile& file)
@@ -259,6 +265,22 @@ void PutRows(const stock_msg& msg, COut& out)
     out.Put('\n');
 }
 
+// The import as the program runs it; the messages stored, -1 when it failed.
+int64_t Import(const COptions& o, CCaptureFile& file, const CPr_IPFamily& family)
+{
+    CCaptureImportSettings settings;
+    const CTraceDescription d = Description(o, file);
+    settings.m_Decoding = d.m_Settings;
+    settings.m_Secrets = d.m_Secrets;
+    CTraceCreator creator(file, settings, &family);
+    const CString result = creator.Create(nullptr, false, nullptr);
+    if (!result.IsEmpty()) {
+        std::fprintf(stderr, "%s\n", result.GetString());
+        return -1;
+    }
+    return static_cast<int64_t>(creator.GetStore().GetMessageCount());
+}
+
 bool WantsRecord(const COptions& o)
 {
     for (const CField& f : o.fields)
@@ -284,6 +306,12 @@ int main(int argc, char** argv)
     if (!openError.IsEmpty()) {
         std::fprintf(stderr, "%s\n", openError.GetString());
         return 1;
+    }
+    if (o.import) {
+        const int64_t stored = Import(o, file, set.GetIP());
+        if (stored < 0) return 1;
+        std::fprintf(stderr, "messages %lld\n", static_cast<long long>(stored));
+        return 0;
     }
     CMsgParser parser(&set.GetIP());
     parser.Reset(Description(o, file));
