@@ -1,7 +1,12 @@
 // The round trip of a compiled flowchart run by the kernel (Idle -> Send -> Wait; Wait -> Receive
 // -> Send -> Wait) whose Send carries the payload in a 'TCP/IP Control' "Data Request" to a UDP
 // peer on 127.0.0.1 and whose Receive takes the answer, beside a raw C socket sending the same
-// payload to the same peer in the same run. Counters: both medians and their ratio "vs_raw"; the
+// payload to the same peer in the same run, the two in turn. Both time the same interval, from
+// before the request is sent to after its answer is taken: the engine's pass that runs the Send
+// (the request goes out), the wait for the answer (the peer's turnaround), the answer received
+// and analysed (the Receive matches it); the raw socket's send, poll and recv. Counters: both
+// medians and their ratio "vs_raw", and "answers_early" (rounds in which the engine found its
+// answer before it had sent its request: 0 when the interval holds the whole round trip); the
 // benchmark's argument is the constraint-check setting of both sides.
 #pragma once
 
@@ -97,7 +102,6 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
     CArrayEx<int> handles;
     stack.ip->GetWaitHandles(set.states, handles);
     int64_t deadline = 1000;
-    kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0); // the first ping
 
     // The raw peer: a plain UDP socket to the same peer.
     const int raw = socket(AF_INET, SOCK_DGRAM, 0);
@@ -109,10 +113,25 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
 
     std::vector<double> engineUs, rawUs;
     bool failed = !confirm;
+    int64_t early = 0;
     for (auto _ : state) {
         if (failed) break;
-        // Engine: the answer to the last request is analysed (Receive), the next pass sends a request.
+        // Engine: nothing may wait before the request goes out.
+        {
+            CZuFormatted errors;
+            CZuPCO* pco = nullptr;
+            DWORD a = 0, bb = 0;
+            BOOL activity = FALSE, owned = TRUE;
+            if (CZuDV* stale = kernel.ReceivePDU(receivers, bottom, errors, &pco, &a, &bb, &activity, &owned)) {
+                ++early;
+                if (owned) delete stale;
+            }
+        }
+        // The pass runs the Send (the first one from Idle, later ones after the Receive), the
+        // answer is waited for, received and analysed (the Receive).
         auto t0 = std::chrono::steady_clock::now();
+        deadline = 1000;
+        kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0);
         CZuDV* datum = nullptr;
         BOOL owned = TRUE;
         const auto giveUp = t0 + std::chrono::seconds(2);
@@ -136,8 +155,6 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
         std::unique_ptr<CZuDV> hold(owned ? datum : nullptr);
         kernel.GetDecodeCache() = CZuEngine::CDecodeCache();
         kernel.AnalysePDU(datum, stack.control, deadline, 0, 0, 0);
-        deadline = 1000;
-        kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0);
         engineUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
 
         // Raw: one request and its answer on a plain socket.
@@ -154,6 +171,7 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
     state.counters["engine_median_us"] = e;
     state.counters["raw_median_us"] = r;
     state.counters["vs_raw"] = r > 0 ? e / r : 0;
+    state.counters["answers_early"] = static_cast<double>(early);
     close(raw);
     stack.ip->Off(set.states, nullptr);
     kernel.SetTransceiverSet(nullptr);
