@@ -139,44 +139,22 @@ BENCHMARK(BM_MsgParserSequentialPassWithRows)->Unit(benchmark::kMillisecond)->It
 void BM_WholeProcessVsTshark(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
-    const bool everyField = state.range(1) != 0;
     const CCaptureFiles& f = Files(frames);
     if (!f.ok || std::system("command -v tshark >/dev/null 2>&1") != 0) {
         state.SkipWithError("tshark or the capture is missing");
         return;
     }
-    std::vector<std::string> ours = {benchproc::DecodeProgram(), "--key-log=" + f.keyLog, "--tls-port=443",
-                                     "--checksums=off"};
-    std::vector<std::string> tshark = {"tshark", "-n", "-r", f.pcap, "-o", "tls.keylog_file:" + f.keyLog};
-    if (everyField) {
-        ours.push_back("--dump");
-        tshark.push_back("-V");
-    } else {
-        ours.push_back("--fields=frame.number,ip.src,udp.srcport,tcp.srcport");
-        tshark.insert(tshark.end(), {"-T", "fields"});
-        for (const char* e : {"frame.number", "ip.src", "udp.srcport", "tcp.srcport"})
-            tshark.insert(tshark.end(), {"-e", e});
-    }
-    ours.push_back(f.pcap);
-    if (!everyField) {
-        const int64_t differ = benchproc::DifferingLines(ours, tshark, BenchDir());
-        state.counters["differing_lines"] = static_cast<double>(differ);
-        if (differ != 0) {
-            state.SkipWithError("the two outputs differ");
-            return;
-        }
-    }
-    benchproc::CComparison c;
-    for (auto _ : state) {
-        c = benchproc::Compare(ours, tshark, frames > kFrames ? 1 : 3);
-        state.SetIterationTime(c.ours.Wall());
-    }
-    if (!c.ok()) {
-        state.SkipWithError("a process failed");
-        return;
-    }
-    benchproc::Report(state, c, frames, "tshark");
-    state.SetLabel(everyField ? "every field (--dump / -V)" : "four fields (-T fields)");
+    benchproc::CCaptureComparison spec;
+    spec.capture = f.pcap;
+    spec.folder = BenchDir();
+    spec.ours = {"--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off"};
+    spec.tshark = {"-o", "tls.keylog_file:" + f.keyLog};
+    spec.everyField = state.range(1) != 0;
+    spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
+    spec.tsharkFields = spec.ourFields;
+    spec.rounds = frames > kFrames ? 1 : 3;
+    spec.items = frames;
+    benchproc::CompareCaptureDecoding(state, spec);
 }
 BENCHMARK(BM_WholeProcessVsTshark)
     ->ArgsProduct({{kFrames, 10 * kFrames}, {0, 1}})

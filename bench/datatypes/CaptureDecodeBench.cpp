@@ -386,37 +386,13 @@ void BM_WholeProcessVsTshark(benchmark::State& state)
         state.SkipWithError("capture not written or tshark missing");
         return;
     }
-    const bool everyField = state.range(0) != 0;
-    std::vector<std::string> ours = {benchproc::DecodeProgram(), "--checksums=off"};
-    std::vector<std::string> tshark = {"tshark", "-n", "-r", CapturePath()};
-    if (everyField) {
-        ours.push_back("--dump");
-        tshark.push_back("-V");
-    } else {
-        ours.push_back("--fields=frame.number");
-        tshark.insert(tshark.end(), {"-T", "fields", "-e", "frame.number"});
-    }
-    ours.push_back(CapturePath());
-    if (!everyField) {
-        const std::string dir = CapturePath().substr(0, CapturePath().rfind('/'));
-        const int64_t differ = benchproc::DifferingLines(ours, tshark, dir);
-        state.counters["differing_lines"] = static_cast<double>(differ);
-        if (differ != 0) {
-            state.SkipWithError("the two outputs differ");
-            return;
-        }
-    }
-    benchproc::CComparison c;
-    for (auto _ : state) {
-        c = benchproc::Compare(ours, tshark, 3);
-        state.SetIterationTime(c.ours.Wall());
-    }
-    if (!c.ok()) {
-        state.SkipWithError("a process failed");
-        return;
-    }
-    benchproc::Report(state, c, kFrames, "tshark");
-    state.SetLabel(everyField ? "every field (--dump / -V)" : "frame.number (-T fields)");
+    benchproc::CCaptureComparison spec;
+    spec.capture = CapturePath();
+    spec.folder = CapturePath().substr(0, CapturePath().rfind('/'));
+    spec.ours = {"--checksums=off"};
+    spec.everyField = state.range(0) != 0;
+    spec.items = kFrames;
+    benchproc::CompareCaptureDecoding(state, spec);
 }
 BENCHMARK(BM_WholeProcessVsTshark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

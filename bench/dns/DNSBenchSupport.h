@@ -117,7 +117,7 @@ inline void WritePcap(const std::string& path, const std::vector<std::string>& h
 
 // Both programs over a capture of count frames carrying the messages in turn, several rounds in
 // the same run. Arg 0 of the benchmark: the fields (ours: value paths "PCO/step/...", tshark:
-// its field names), one line per message on both sides (checked first, "line_count_differs");
+// its field names), one line per message on both sides (checked first, "differing_lines");
 // 1: every field of every message (--dump against -V). "x_cpu": our message rate over tshark's.
 inline void WholeProcessVsTshark(benchmark::State& state, const std::vector<std::string>& hexMessages, int count,
                                  const std::vector<std::string>& ourFields,
@@ -134,48 +134,20 @@ inline void WholeProcessVsTshark(benchmark::State& state, const std::vector<std:
     }
     const std::string pcap = std::string(dir) + "/messages.pcap";
     WritePcap(pcap, hexMessages, count);
-    const bool everyField = state.range(0) != 0;
-    std::vector<std::string> ours = {benchproc::DecodeProgram(), "--checksums=off"};
-    std::vector<std::string> tshark = {"tshark", "-n", "-r", pcap};
-    if (everyField) {
-        ours.push_back("--dump");
-        tshark.push_back("-V");
-    } else {
-        std::string list = "--fields=frame.number";
-        for (const std::string& f : ourFields)
-            list += "," + f;
-        ours.push_back(list);
-        tshark.insert(tshark.end(), {"-T", "fields", "-e", "frame.number"});
-        for (const std::string& f : tsharkFields)
-            tshark.insert(tshark.end(), {"-e", f});
-    }
-    ours.push_back(pcap);
-    const auto cleanUp = [&pcap, &dir] {
-        std::remove(pcap.c_str());
-        rmdir(dir);
-    };
-    if (!everyField) {
-        // One line per message on both sides, the frame numbers in the same order.
-        const bool linesOk = benchproc::DifferingLines(ours, tshark, dir, 1) == 0;
-        state.counters["line_count_differs"] = linesOk ? 0 : 1;
-        if (!linesOk) {
-            cleanUp();
-            state.SkipWithError("the two outputs do not list the same messages");
-            return;
-        }
-    }
-    benchproc::CComparison c;
-    for (auto _ : state) {
-        c = benchproc::Compare(ours, tshark, 3);
-        state.SetIterationTime(c.ours.Wall());
-    }
-    cleanUp();
-    if (!c.ok()) {
-        state.SkipWithError("a process failed");
-        return;
-    }
-    benchproc::Report(state, c, count, "tshark");
-    state.SetLabel(everyField ? "every field (--dump / -V)" : "fields");
+    benchproc::CCaptureComparison spec;
+    spec.capture = pcap;
+    spec.folder = dir;
+    spec.ours = {"--checksums=off"};
+    spec.everyField = state.range(0) != 0;
+    spec.ourFields = ourFields;
+    spec.tsharkFields = tsharkFields;
+    // The texts differ (ours are display texts); one line per message on both sides, the frame
+    // numbers in the same order.
+    spec.sameLines = false;
+    spec.items = count;
+    benchproc::CompareCaptureDecoding(state, spec);
+    std::remove(pcap.c_str());
+    rmdir(dir);
 }
 
 } // namespace dnsbench

@@ -57,18 +57,19 @@ std::vector<Fields> HeaderLists()
 }
 
 #ifdef ZU_HAVE_NGHTTP3
-// The library's encoding of the lists: the encoder stream and the field sections.
+// The library's encoding of the lists with a dynamic table of the capacity: the encoder stream and
+// the field sections.
 struct CLibraryCoding
 {
     Bytes encoderStream;
     std::vector<Bytes> sections;
     std::vector<Fields> lists = HeaderLists();
-    CLibraryCoding()
+    explicit CLibraryCoding(size_t capacity = kCapacity)
     {
         const nghttp3_mem* mem = nghttp3_mem_default();
         nghttp3_qpack_encoder* enc = nullptr;
-        nghttp3_qpack_encoder_new(&enc, kCapacity, mem);
-        nghttp3_qpack_encoder_set_max_dtable_capacity(enc, kCapacity);
+        nghttp3_qpack_encoder_new(&enc, capacity, mem);
+        nghttp3_qpack_encoder_set_max_dtable_capacity(enc, capacity);
         nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
         for (size_t i = 0; i < lists.size(); ++i) {
             std::vector<nghttp3_nv> nva = ngh3::NVs(lists[i]);
@@ -145,22 +146,8 @@ BENCHMARK(BM_Libnghttp3SectionDecode)->Unit(benchmark::kMillisecond);
 // The sections of the header lists as the library's encoder codes them with no dynamic table.
 const std::vector<Bytes>& NoTableSections()
 {
-    static const std::vector<Bytes> sections = [] {
-        std::vector<Bytes> out;
-        std::vector<Fields> lists = HeaderLists();
-        nghttp3_qpack_encoder* enc = nullptr;
-        nghttp3_qpack_encoder_new(&enc, 0, nghttp3_mem_default());
-        Bytes encoder;
-        for (size_t i = 0; i < lists.size(); ++i) {
-            std::vector<nghttp3_nv> nva = ngh3::NVs(lists[i]);
-            Bytes section;
-            ngh3::EncodeList(enc, static_cast<int64_t>(4 * i), nva, encoder, section);
-            out.push_back(section);
-        }
-        nghttp3_qpack_encoder_del(enc);
-        return out;
-    }();
-    return sections;
+    static const CLibraryCoding coding(0);
+    return coding.sections;
 }
 
 std::vector<std::unique_ptr<CZuDV>> DecodeSections(const std::vector<Bytes>& sections)

@@ -374,46 +374,25 @@ BENCHMARK(BM_DecodeMixedFrames)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_MixedFramesWholeProcess(benchmark::State& state)
 {
-    const bool everyField = state.range(0) != 0, checksums = state.range(1) != 0;
+    const bool checksums = state.range(1) != 0;
     if (FramesPcap().empty() || std::system("command -v tshark >/dev/null 2>&1") != 0) {
         state.SkipWithError("the frames could not be made or tshark is missing");
         return;
     }
-    std::vector<std::string> ours = {benchproc::DecodeProgram(), "--key-log=" + Input().keyLog, "--tls-port=443",
-                                     checksums ? "--checksums=on" : "--checksums=off"};
-    std::vector<std::string> tshark = {"tshark", "-n", "-r", FramesPcap(), "-o", "tls.keylog_file:" + Input().keyLog};
+    benchproc::CCaptureComparison spec;
+    spec.capture = FramesPcap();
+    spec.folder = Input().dir;
+    spec.ours = {"--key-log=" + Input().keyLog, "--tls-port=443", checksums ? "--checksums=on" : "--checksums=off"};
+    spec.tshark = {"-o", "tls.keylog_file:" + Input().keyLog};
     for (const char* proto : {"ip", "udp", "tcp"})
-        tshark.insert(tshark.end(), {"-o", std::string(proto) + ".check_checksum:" + (checksums ? "TRUE" : "FALSE")});
-    if (everyField) {
-        ours.push_back("--dump");
-        tshark.push_back("-V");
-    } else {
-        ours.push_back("--fields=frame.number,ip.src,udp.srcport,tcp.srcport");
-        tshark.insert(tshark.end(), {"-T", "fields"});
-        for (const char* e : {"frame.number", "ip.src", "udp.srcport", "tcp.srcport"})
-            tshark.insert(tshark.end(), {"-e", e});
-    }
-    ours.push_back(FramesPcap());
-    if (!everyField) {
-        const int64_t differ = benchproc::DifferingLines(ours, tshark, Input().dir);
-        state.counters["differing_lines"] = static_cast<double>(differ);
-        if (differ != 0) {
-            state.SkipWithError("the two outputs differ");
-            return;
-        }
-    }
-    benchproc::CComparison c;
-    for (auto _ : state) {
-        c = benchproc::Compare(ours, tshark, 3);
-        state.SetIterationTime(c.ours.Wall());
-    }
-    if (!c.ok()) {
-        state.SkipWithError("a process failed");
-        return;
-    }
-    benchproc::Report(state, c, static_cast<double>(kFrames), "tshark");
-    state.SetLabel(std::string(everyField ? "every field (--dump / -V)" : "four fields (-T fields)") +
-                   (checksums ? ", checksums checked" : ", no checksum checked"));
+        spec.tshark.insert(spec.tshark.end(),
+                           {"-o", std::string(proto) + ".check_checksum:" + (checksums ? "TRUE" : "FALSE")});
+    spec.everyField = state.range(0) != 0;
+    spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
+    spec.tsharkFields = spec.ourFields;
+    spec.items = static_cast<double>(kFrames);
+    spec.label = checksums ? ", checksums checked" : ", no checksum checked";
+    benchproc::CompareCaptureDecoding(state, spec);
 }
 BENCHMARK(BM_MixedFramesWholeProcess)
     ->ArgsProduct({{0, 1}, {0, 1}})

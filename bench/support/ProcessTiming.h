@@ -169,4 +169,63 @@ inline std::string DecodeProgram()
 #endif
 }
 
+// Our decoding program against tshark on one capture file. ours and tshark hold each side's own
+// options (key log, checksum setting, port choices); with everyField both write every field of
+// every frame (--dump, -V), else one line per frame with the fields (ours: --fields=frame.number
+// and ourFields, tshark: -T fields -e frame.number and tsharkFields). Before the timing, the
+// outputs of the fields are compared line for line: whole lines with sameLines, else the frame
+// numbers only ("differing_lines" counts the lines that differ; the benchmark stops when any
+// does). rounds rounds; the counters of Report over items.
+struct CCaptureComparison
+{
+    std::string capture, folder;
+    std::vector<std::string> ours, tshark;
+    bool everyField = false;
+    std::vector<std::string> ourFields, tsharkFields;
+    bool sameLines = true;
+    int rounds = 3;
+    double items = 0;
+    // Added to the benchmark's label.
+    std::string label;
+};
+
+inline void CompareCaptureDecoding(benchmark::State& state, const CCaptureComparison& spec)
+{
+    std::vector<std::string> ours = spec.ours, tshark = spec.tshark;
+    ours.insert(ours.begin(), DecodeProgram());
+    tshark.insert(tshark.begin(), {"tshark", "-n", "-r", spec.capture});
+    if (spec.everyField) {
+        ours.push_back("--dump");
+        tshark.push_back("-V");
+    } else {
+        std::string list = "--fields=frame.number";
+        for (const std::string& f : spec.ourFields)
+            list += "," + f;
+        ours.push_back(list);
+        tshark.insert(tshark.end(), {"-T", "fields", "-e", "frame.number"});
+        for (const std::string& f : spec.tsharkFields)
+            tshark.insert(tshark.end(), {"-e", f});
+    }
+    ours.push_back(spec.capture);
+    if (!spec.everyField) {
+        const int64_t differ = DifferingLines(ours, tshark, spec.folder, spec.sameLines ? 0 : 1);
+        state.counters["differing_lines"] = static_cast<double>(differ);
+        if (differ != 0) {
+            state.SkipWithError("the two outputs differ");
+            return;
+        }
+    }
+    CComparison c;
+    for (auto _ : state) {
+        c = Compare(ours, tshark, spec.rounds);
+        state.SetIterationTime(c.ours.Wall());
+    }
+    if (!c.ok()) {
+        state.SkipWithError("a process failed");
+        return;
+    }
+    Report(state, c, spec.items, "tshark");
+    state.SetLabel(std::string(spec.everyField ? "every field (--dump / -V)" : "fields (-T fields)") + spec.label);
+}
+
 } // namespace benchproc

@@ -223,13 +223,8 @@ TEST_F(EdgeTest, TimedReceiveTakesWaitingDataAtOnce)
         if (listener) {
             ASSERT_GT(ListenTcp(), 0);
         }
-        DVPtr open = Prim(ipcOpenRequest);
-        ZuSetMbrInt(open.get(), "Protocol", 17);
-        Addr(open.get(), "Local Address", "127.0.0.1", 0);
-        Send(open.get());
-        DVPtr confirm = Expect(ipcOpenConfirm);
-        ASSERT_TRUE(confirm);
-        const int port = AddrOf(confirm.get(), "Local Address").GetPort();
+        const int port = OpenUdp("127.0.0.1");
+        ASSERT_GT(port, 0);
         const int sender = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
