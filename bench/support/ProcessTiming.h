@@ -35,13 +35,23 @@ inline double Seconds(const timeval& t)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Runs the command (its program found on PATH) with standard output to outPath.
+// Runs the command (its program found on PATH) with standard output to outPath. The command runs
+// under /usr/bin/time when that exists, which gives its largest resident set (a process started
+// straight from this one would count this process's own as its start).
 inline CRun Run(const std::vector<std::string>& command, const std::string& outPath = "/dev/null")
 {
     CRun r;
     if (command.empty()) return r;
+    char peakFile[] = "/tmp/zu-bench-peak-XXXXXX";
+    const int peakFd = access("/usr/bin/time", X_OK) == 0 ? mkstemp(peakFile) : -1;
+    std::vector<std::string> full;
+    if (peakFd >= 0) {
+        close(peakFd);
+        full = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    }
+    full.insert(full.end(), command.begin(), command.end());
     std::vector<char*> argv;
-    for (const std::string& a : command)
+    for (const std::string& a : full)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -52,7 +62,10 @@ inline CRun Run(const std::vector<std::string>& command, const std::string& outP
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
+    if (spawned != 0) {
+        if (peakFd >= 0) std::remove(peakFile);
+        return r;
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return r;
@@ -60,6 +73,12 @@ inline CRun Run(const std::vector<std::string>& command, const std::string& outP
     r.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (peakFd >= 0) {
+        std::ifstream in(peakFile);
+        double kib = 0;
+        if (in >> kib) r.peakMiB = kib / 1024.0;
+        std::remove(peakFile);
+    }
     return r;
 }
 
