@@ -27,7 +27,8 @@ inline CUpperProtocolSet& ImportSet()
 inline const std::string& ImportHome()
 {
     static const std::string s_home = [] {
-        const std::string dir = MakePrivateFolder("import");
+        static const CFuzzFolder s_dir("import");
+        const std::string& dir = s_dir.Path();
         std::filesystem::create_directories(dir + "/config");
         std::filesystem::create_directories(dir + "/store");
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);

@@ -6,20 +6,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace fuzzing {
 
-// A new private folder (0700) under /tmp named after the target; the process ends when none can
-// be made.
-inline std::string MakePrivateFolder(const char* name)
+// A private folder (0700) under /tmp named after the target, removed with what it holds when the
+// process ends; the process ends when none can be made.
+class CFuzzFolder
 {
-    std::string dir = std::string("/tmp/zu-fuzz-") + name + "-XXXXXX";
-    if (!mkdtemp(dir.data())) std::abort();
-    return dir;
-}
+public:
+    explicit CFuzzFolder(const char* name) : m_path(std::string("/tmp/zu-fuzz-") + name + "-XXXXXX")
+    {
+        if (!mkdtemp(m_path.data())) std::abort();
+    }
+    ~CFuzzFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    CFuzzFolder(const CFuzzFolder&) = delete;
+    CFuzzFolder& operator=(const CFuzzFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 // The input's words: the octets between NUL octets (an input without one is one word).
 inline std::vector<std::string> WordsAtNul(const uint8_t* data, size_t size)

@@ -25,7 +25,8 @@ void Check(bool ok)
 const std::string& Folder()
 {
     static const std::string s_folder = [] {
-        const std::string dir = fuzzing::MakePrivateFolder("find");
+        static const fuzzing::CFuzzFolder s_dir("find");
+        const std::string& dir = s_dir.Path();
         if (::mkfifo((dir + "/fifo.txt").c_str(), 0600) != 0) std::abort();
         if (::symlink((dir + "/fifo.txt").c_str(), (dir + "/link.txt").c_str()) != 0) std::abort();
         return dir;

@@ -28,7 +28,8 @@ void Check(bool ok)
 const std::string& Folder()
 {
     static const std::string s_folder = [] {
-        const std::string dir = fuzzing::MakePrivateFolder("incl");
+        static const fuzzing::CFuzzFolder s_dir("incl");
+        const std::string& dir = s_dir.Path();
         ::mkdir((dir + "/doc").c_str(), 0700);
         ::mkdir((dir + "/inc").c_str(), 0700);
         return dir;

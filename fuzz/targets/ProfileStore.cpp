@@ -25,7 +25,8 @@ void Check(bool ok)
 const std::string& StoreFile()
 {
     static const std::string s_file = [] {
-        const std::string dir = fuzzing::MakePrivateFolder("profile");
+        static const fuzzing::CFuzzFolder s_dir("profile");
+        const std::string& dir = s_dir.Path();
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         return std::string(ZuRegistryFilePath().GetString());
     }();
