@@ -372,7 +372,10 @@ private:
     void Live(const CZuSegRules& rule);
     void Anomalous(const CZuSegRules& rule);
     void CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
-    void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
+    // suffix: data after the piece that join the stream with it (pieces that waited for it).
+    void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart,
+                           const CZuBitString* suffix = nullptr);
+    void CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     // Drops the piece's leading bits that the stream has already: its data and position start
@@ -578,10 +581,14 @@ void CReassembler::Live(const CZuSegRules& rule)
     m_pStateKey = found ? found->GetKey() : nullptr;
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
+    const bool byOffset = (m_t->GetFlags() & CZuPCO::CTransformer::flagPlaceByOffset) && m_t->GetLengthCallback() &&
+                          rule.m_nSeqUnitBits > 0;
 
     // 7a. Retransmissions, keep-alives, old segments and gaps.
     bool restart = false;
-    if (placed || (kind & kReorder)) {
+    if (byOffset) {
+        // Placed by CollectByOffset.
+    } else if (placed || (kind & kReorder)) {
         if (found) {
             int32_t h = found->history.Find(m_p->nSeq);
             if (h >= 0 && m_p->nSeq != -1) {
@@ -649,7 +656,9 @@ void CReassembler::Live(const CZuSegRules& rule)
         }
     }
     try {
-        if (placed)
+        if (byOffset)
+            CollectByOffset(rule, *st);
+        else if (placed)
             CollectPlaced(rule, *st);
         else if (kind & kReorder)
             CollectReordered(rule, *st);
@@ -665,8 +674,9 @@ void CReassembler::Live(const CZuSegRules& rule)
 
     // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
     // they know the next number; so do streams with data left over.
-    if (m_bKeptInPlace || m_nEmitted == 0 || (kind & kKeepState) || (sequenced && rule.m_nSeqUnitBits > 0 && !placed) ||
-        st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
+    if (m_bKeptInPlace || m_nEmitted == 0 || byOffset || (kind & kKeepState) ||
+        (sequenced && rule.m_nSeqUnitBits > 0 && !placed) || st->pending.GetLengthInBits() > 0 ||
+        !st->pendingSegs.IsEmpty()) {
         if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
         if (cache.Account(st) == false) {
             m_bPartial = true;
@@ -723,7 +733,8 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
                      (kind & kEmptyInHistory) != 0, nullptr);
 }
 
-void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
+void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart,
+                                     const CZuBitString* suffix)
 {
     const int32_t kind = rule.m_nKind;
     if (restart && st.pending.GetLengthInBits()) {
@@ -742,7 +753,14 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
                          (kind & kEmptyInHistory) != 0, nullptr);
     };
     if (m_bRecord) st.positions.push_back(PiecePos(static_cast<int32_t>(before)));
-    if (before) {
+    if (suffix) {
+        // The piece and what follows it, as the stream's pending data.
+        if (m_bRecord) st.positions.insert(st.positions.end(), m_sduPositions.begin(), m_sduPositions.end());
+        m_sduPositions.clear();
+        if (KeepsPrefixes()) m_prefix = st.pending;
+        st.pending.Append((*m_p->pBits), 0);
+        st.pending.Append(*suffix, 0);
+    } else if (before) {
         if (KeepsPrefixes()) m_prefix = st.pending;
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
         st.pending.Append((*m_p->pBits), 0);
@@ -756,7 +774,7 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
             return;
         }
     }
-    const CZuBitString& streamBits = before ? st.pending : (*m_p->pBits);
+    const CZuBitString& streamBits = before || suffix ? st.pending : (*m_p->pBits);
     const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
     const UINT left = SplitAndEmit(streamBits, before, positions, 0);
     const UINT total = streamBits.GetLengthInBits();
@@ -772,6 +790,70 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         st.positions.clear();
     }
     delivered();
+}
+
+void CReassembler::CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    const int64_t unit = rule.m_nSeqUnitBits;
+    const UINT bits = (*m_p->pBits).GetLengthInBits();
+    // A piece without its offset field starts the stream (QUIC leaves a zero offset out).
+    const int64_t off = m_p->nSeq < 0 ? 0 : m_p->nSeq;
+    const int64_t next = st.nNextSeq < 0 ? 0 : st.nNextSeq;
+    const int64_t end = off + (static_cast<int64_t>(bits) + unit - 1) / unit;
+    if (st.nNextSeq < 0) st.nNextSeq = 0;
+    if (bits == 0) return;
+    // Data the stream has already: sent again (whatever framing it came in).
+    if (end <= next) {
+        m_bRetrans = true;
+        return;
+    }
+    // Beyond the data so far: the piece waits, in offset order, for the data before it.
+    if (off > next) {
+        int32_t at = 0;
+        while (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq < off)
+            ++at;
+        if (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq == off &&
+            st.pendingSegs[at].Data().GetLengthInBits() >= bits) {
+            m_bRetrans = true;
+            return;
+        }
+        if (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq == off) st.pendingSegs.RemoveAt(at);
+        st.pendingSegs.InsertAt(at, CZuSegment{m_p->pBits, off, m_p->idx, m_in.nMsgNum});
+        m_bKeptInPlace = true;
+        m_bPartial = true;
+        if (m_in.p1MsgCache) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
+        return;
+    }
+    // Its new data join the stream, followed by the waiting pieces that they reach.
+    if (off < next) DropOverlap(static_cast<UINT>((next - off) * unit));
+    int64_t reach = end;
+    CZuBitString suffix;
+    const int32_t pieceEnd = static_cast<int32_t>(st.pending.GetLengthInBits() + (*m_p->pBits).GetLengthInBits());
+    while (!st.pendingSegs.IsEmpty() && st.pendingSegs[0].nSeq <= reach) {
+        const CZuSegment& s = st.pendingSegs[0];
+        const UINT len = s.Data().GetLengthInBits();
+        const int64_t segEnd = s.nSeq + (static_cast<int64_t>(len) + unit - 1) / unit;
+        if (segEnd > reach) {
+            const UINT skip = static_cast<UINT>((reach - s.nSeq) * unit);
+            if (m_bRecord)
+                m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum, 0,
+                                                   pieceEnd + static_cast<int32_t>(suffix.GetLengthInBits()),
+                                                   static_cast<int32_t>(len - skip)});
+            suffix.Append(skip ? Slice(s.Data(), skip, len - skip) : s.Data(), 0);
+            reach = segEnd;
+        }
+        st.pendingSegs.RemoveAt(0);
+    }
+    if (suffix.GetLengthInBits()) {
+        m_suffix = suffix;
+        m_bHasSuffix = true;
+        m_bPartial = true;
+        CollectByCallback(rule, st, false, &suffix);
+    } else {
+        m_sduPositions.clear();
+        CollectByCallback(rule, st, false);
+    }
+    st.nNextSeq = reach;
 }
 
 void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
