@@ -210,6 +210,40 @@ void ClearMembers(CZuDVStructured* s)
         if (s->GetSubVal(i)) s->DeleteSubVal(i);
 }
 
+// The positions of a value and its sub-values after a header block joined from earlier frames'
+// fragments and this frame's: those that begin in this frame's fragment (at or after from) move
+// back by the bits of the earlier fragments, to their offsets in this frame; those that begin
+// before it lie in earlier frames and have no position in this one.
+void MapJoinedPositions(CZuDV* v, int32_t from, int32_t earlier, int32_t depth = 0)
+{
+    if (v == nullptr || depth > kZuMaxDecodeDepth) return;
+    if (v->HasEncPos()) {
+        CZuDV::EncPos ep = v->GetEncPos();
+        if (ep.valuePos.first < from) {
+            v->SetEncPos(CZuDV::EncPos());
+        } else {
+            auto move = [earlier](CZuEncRange& r) {
+                if (r.first >= 0) r.first -= earlier;
+                if (r.last >= 0) r.last -= earlier;
+            };
+            move(ep.valuePos);
+            for (CZuEncRange& r : ep.tagPos)
+                move(r);
+            for (CZuEncRange& r : ep.lenPos)
+                move(r);
+            v->SetEncPos(ep);
+        }
+    }
+    if (auto* a = ZuAsArrayDV(v)) {
+        for (int32_t k = 0; k < a->GetSize(); ++k)
+            MapJoinedPositions(a->GetElement(k), from, earlier, depth + 1);
+    } else if (auto* st = ZuAsStructuredDV(v)) {
+        const CZuDTDMembered* t = st->GetMemberedDTD();
+        for (int32_t i = 0; t && i < t->GetMbrCount(); ++i)
+            MapJoinedPositions(st->GetSubVal(i), from, earlier, depth + 1);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -258,6 +292,7 @@ void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
         m_resolved = h->m_resolved;
         m_received = h->m_received;
         m_bReceived = h->m_bReceived;
+        m_nBlockIndex = h->m_nBlockIndex;
     }
 }
 
@@ -874,6 +909,29 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
     if (services && hasIEs)
         ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId, heldKnown ? &*heldList : nullptr);
+    // The joined block was decoded behind this frame's fields: its values' positions map back to
+    // the frames (after the resolution, which takes the fields in the block's order).
+    if (split.joined.GetLengthInBits() > 0) {
+        // The fields' order in the block first: their places in the frame no longer tell it.
+        std::vector<std::pair<int32_t, CHTTP2HeaderVal*>> fields;
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i < GetMbrCount(); ++i) {
+            CZuDV* m = sv->GetSubVal(i);
+            auto* list = ZuAsArrayDV(m);
+            for (int32_t k = 0; m && k < (list ? list->GetSize() : 1); ++k) {
+                CZuDV* ie = list ? list->GetElement(k) : m;
+                if (auto* hv = CHTTP2HeaderVal::From(ie))
+                    fields.emplace_back(ie->HasEncPos() ? ie->GetEncPos().valuePos.first : -1, hv);
+            }
+        }
+        std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < fields.size(); ++k)
+            fields[k].second->SetBlockIndex(static_cast<int32_t>(k));
+        const int32_t earlier =
+            static_cast<int32_t>(split.joined.GetLengthInBits()) - static_cast<int32_t>(blockEnd - split.blockStart);
+        const int32_t from = split.blockStart + earlier;
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i < GetMbrCount(); ++i)
+            MapJoinedPositions(sv->GetSubVal(i), from, earlier);
+    }
 
     if (endStream && conn) {
         CZuChangeGuard guard(Guarded(conn), FALSE);

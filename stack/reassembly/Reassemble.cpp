@@ -140,14 +140,16 @@ CZuBitString Slice(const CZuBitString& bits, UINT from, UINT count)
 // Splits a stream with the length callback from position 0. The SDU ranges go to ranges; answers
 // where the bits left over start. skipped tells that the callback skipped bits.
 UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std::vector<std::pair<UINT, UINT>>& ranges,
-                 bool& skipped)
+                 bool& skipped, const std::pair<int32_t, int32_t>* first = nullptr)
 {
     const CZuPCO::CTransformer::CLengthCallback cb = t->GetLengthCallback();
     const UINT len = stream.GetLengthInBits();
     UINT pos = 0;
     while (pos < len) {
         int32_t next = static_cast<int32_t>(pos);
-        const int32_t answer = cb(t, stream, next);
+        // The answer for the start, when the caller has it already (the callback is asked once
+        // for each unit: callbacks that note what they cut count it once).
+        const int32_t answer = pos == 0 && first ? (next = first->second, first->first) : cb(t, stream, next);
         if (answer == 0) {
             if (next != static_cast<int32_t>(pos)) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
             break;
@@ -363,7 +365,9 @@ private:
     }
     // Splits a stream (prefix + piece) with the length callback and emits its SDUs; answers where
     // the bits left over start.
-    UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly);
+    // first: the callback's answer and position for the start, when known.
+    UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly,
+                      const std::pair<int32_t, int32_t>* first = nullptr);
     // Emits prefix + piece + suffix as the SDU(s) of a piece seen before.
     void EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions);
     // Whether the data before a piece are remembered (for the per-message cache or the result).
@@ -417,7 +421,7 @@ private:
 };
 
 UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions,
-                                int32_t anomaly)
+                                int32_t anomaly, const std::pair<int32_t, int32_t>* first)
 {
     // The ranges go to a list of the thread's, given back when it has grown large.
     CZuScratchVector<std::pair<UINT, UINT>> scratch;
@@ -431,7 +435,7 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
         }
     } bound{ranges};
     bool skipped = false;
-    const UINT left = SplitStream(m_t, stream, ranges, skipped);
+    const UINT left = SplitStream(m_t, stream, ranges, skipped, first);
     for (const auto& [from, to] : ranges) {
         CZuEncPosRec pos = m_p->pos;
         if (pos.nStart >= 0) {
@@ -744,6 +748,8 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     }
     const UINT before = st.pending.GetLengthInBits();
     const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    // The callback's answer for the start of the data, once asked.
+    std::optional<std::pair<int32_t, int32_t>> probed;
     // The piece's bits go into the history last (they are not read afterwards).
     auto delivered = [&] {
         if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
@@ -765,7 +771,8 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
         st.pending.Append((*m_p->pBits), 0);
         int32_t probe = 0;
-        if (m_t->GetLengthCallback()(m_t, st.pending, probe) == 0) {
+        const int32_t answer = m_t->GetLengthCallback()(m_t, st.pending, probe);
+        if (answer == 0) {
             // Nothing complete yet: the data stay extended in place.
             if (probe != 0) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
             delivered();
@@ -773,10 +780,11 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
             if (m_in.p1MsgCache && pieceBits) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
             return;
         }
+        probed = {answer, probe};
     }
     const CZuBitString& streamBits = before || suffix ? st.pending : (*m_p->pBits);
     const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
-    const UINT left = SplitAndEmit(streamBits, before, positions, 0);
+    const UINT left = SplitAndEmit(streamBits, before, positions, 0, probed ? &*probed : nullptr);
     const UINT total = streamBits.GetLengthInBits();
     if (left < total) {
         CopyBits(streamBits, left, total - left, st.pending);

@@ -18,6 +18,7 @@
 // left out of the comparison.
 #include "tests/http/StackCaptureDecoder.h"
 
+#include "protocols/http/HTTPRequestPairing.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "transport/tls/TLSRecordBodies.h"
@@ -46,6 +47,18 @@ struct CShark
     std::set<std::pair<int, int64_t>> started;
     std::map<std::pair<int, int64_t>, std::vector<std::pair<int64_t, int64_t>>> pieces;
     std::string body;
+    // HTTP/1.1: tshark's messages in frame order ("GET", "HEAD" ... or "200 12" with the status and
+    // Content-Length), and http.client's reading of the answers: the method answered, status,
+    // Content-Length and body.
+    std::vector<std::string> messages;
+    struct CAnswer
+    {
+        std::string method;
+        int status = 0;
+        int64_t length = -1;
+        std::string body;
+    };
+    std::vector<CAnswer> answers;
     bool Whole() const
     {
         for (const auto& [stream, list] : pieces) {
@@ -93,6 +106,18 @@ int Capture(const std::string& mode, const std::string& dir, CShark& out)
             f >> port >> stream >> offset >> a;
             if (offset == 0) out.started.insert({port, stream});
             out.pieces[{port, stream}].emplace_back(offset, a == "-" ? 0 : static_cast<int64_t>(a.size() / 2));
+        } else if (tag == "M") {
+            std::string method, status, length;
+            f >> frame >> method >> status >> length;
+            // A message without a start line is tshark's data of an answer it took for another's.
+            if (method != "-" || status != "-") out.messages.push_back(method != "-" ? method : status + " " + length);
+        } else if (tag == "R") {
+            CShark::CAnswer r;
+            std::string length;
+            f >> r.method >> r.status >> length >> a;
+            r.length = length == "-" ? -1 : std::stoll(length);
+            r.body = a == "-" ? "" : httpseg::FromHex(a);
+            out.answers.push_back(r);
         } else if (tag == "B") {
             f >> a;
             out.body = httpseg::FromHex(a);
@@ -289,6 +314,53 @@ TEST_P(HTTPStackCapture, H3WithLossPlacesStreamDataByItsOffset)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     CheckHTTP3("h3-loss");
+}
+
+// Pipelined requests on one connection (python3's http.server answers them in order): each answer
+// pairs with the oldest request not answered yet, so the answer to the GET before a HEAD has its
+// body and the HEAD's has none, as http.client reads them. Decoded with the received form kept,
+// every message writes back as received: the server's "Content-type" keeps its spelling and a HEAD
+// answer its "Content-Length" of the body it does not carry. (tshark takes the pipelined GET's
+// answer for the HEAD's and shows its body as data of its own: only the messages' start lines and
+// lengths are compared with it.)
+TEST_P(HTTPStackCapture, H1PipelinedAnswersPairInOrderAndWriteBackAsReceived)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const int rc = Take("h1-pipeline");
+    if (rc == 77) GTEST_SKIP() << "tshark or the loopback capture is not available here";
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(m_shark.answers.size(), 8u);
+    httptest::CHTTPProviderSet defs;
+    ZuHTTPForgetRequests();
+    CDecoder decoder("", GetParam(), true);
+    std::vector<std::string> requests, messages;
+    std::vector<CH1Message> answers;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const CDecoded d = decoder.Decode(m_frames[i]);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        for (const CH1Message& m : d.h1Messages) {
+            EXPECT_TRUE(m.writtenBack == m.received) << m.writtenBack << "\n-- received --\n" << m.received;
+            if (d.sourcePort == m_shark.port) {
+                answers.push_back(m);
+                messages.push_back(m.type.substr(0, 3) + " " + std::to_string(m.contentLength));
+            } else {
+                requests.push_back(m.type);
+                messages.push_back(m.type);
+            }
+        }
+    }
+    EXPECT_EQ(messages, m_shark.messages);
+    ASSERT_EQ(answers.size(), m_shark.answers.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE("answer " + std::to_string(i) + " to " + m_shark.answers[i].method);
+        EXPECT_EQ(requests[i], m_shark.answers[i].method);
+        EXPECT_EQ(answers[i].type, "200 OK");
+        EXPECT_EQ(answers[i].contentLength, m_shark.answers[i].length);
+        EXPECT_EQ(answers[i].body, m_shark.answers[i].body);
+    }
+    ZuHTTPForgetRequests();
 }
 
 INSTANTIATE_TEST_SUITE_P(PerPCOMap, HTTPStackCapture, testing::Bool(),

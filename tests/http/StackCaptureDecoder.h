@@ -42,6 +42,16 @@ inline std::ostream& operator<<(std::ostream& os, const CH3Frame& f)
               << (f.begunHere ? "" : " (begun before)");
 }
 
+// One HTTP/1.x message of a decoded frame: its registered type, its "Content-Length" (-1
+// without), its body's octets as received (its form kept), the message written back with its
+// received form, and the octets it was decoded from.
+struct CH1Message
+{
+    std::string type;
+    int64_t contentLength = -1;
+    std::string body, writtenBack, received;
+};
+
 // What one frame decoded to.
 struct CDecoded
 {
@@ -53,6 +63,7 @@ struct CDecoded
     std::vector<std::pair<int64_t, Fields>> h2Headers; // stream, header list
     std::vector<std::pair<int64_t, Fields>> h3Headers; // stream, field list
     std::vector<CH3Frame> h3Frames;
+    std::vector<CH1Message> h1Messages;
     int64_t sourcePort = -1;
     int dynamicReferences = 0; // header fields resolved from a dynamic table
     int streamFramesSentAgain = 0;
@@ -77,7 +88,10 @@ class CDecoder
 public:
     // keyLog: an NSS key log for QUIC (empty: none); perPCOMap: a fresh per-PCO context map per
     // frame.
-    CDecoder(const std::string& keyLog, bool perPCOMap) : m_bPerPCOMap(perPCOMap)
+    // keepForm: the values keep their received form (the capture flag that the decoding hands on
+    // to value decoding as the keep-form flag).
+    CDecoder(const std::string& keyLog, bool perPCOMap, bool keepForm = false)
+        : m_bPerPCOMap(perPCOMap), m_bKeepForm(keepForm)
     {
         CPr_HTTP* http = ZuGetHTTPProvider();
         m_pRegistry = &http->GetRegistry();
@@ -108,14 +122,14 @@ public:
         CZuDumpReceivers r;
         r.pRows = &rows;
         // Loopback checksums are left to an offload that never happens (tshark checks none).
-        const DWORD flags =
-            zu_capture::markers | zu_capture::textDumps | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
+        const DWORD flags = zu_capture::markers | zu_capture::textDumps | zu_capture::noChecksumTcp |
+                            zu_capture::noChecksumUdp | (m_bKeepForm ? zu_capture::compression : 0);
         CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, flags, nullptr, m_pRoot, in, r, &rec);
         CDecoded out;
         for (const view_data& row : rows)
             if (row.kind == view_data::kindError) out.errors.push_back(static_cast<const char*>(row.text));
         CWalk walk{*this, out};
-        walk.Node(&rec.values, &rec.pcos, &rec.reass);
+        walk.Node(&rec.values, &rec.pcos, &rec.reass, &rec.bits);
         out.chainBegunHere.resize(out.chain.size(), true);
         out.chainSentAgain.resize(out.chain.size(), false);
         return out;
@@ -131,7 +145,8 @@ private:
 
         static std::string Id(const CZuTree<CZuPCO*>* p) { return p->GetValue() ? p->GetValue()->GetIdText() : ""; }
 
-        void Node(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, const CZuTree<CZuReassInfo>* r)
+        void Node(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, const CZuTree<CZuReassInfo>* r,
+                  const CZuTree<CZuBitString>* b)
         {
             const std::string id = Id(p);
             const CZuDV* val = v->GetValue();
@@ -156,12 +171,48 @@ private:
                     out.h2Headers.emplace_back(Num(val, "Stream Identifier"), headers);
                 }
             }
+            if (id == "HTTP" && val) {
+                if (out.chain.empty() || out.chain.back() != "http") out.chain.push_back("http");
+                HTTPMessage(p->GetValue(), val, b);
+            }
             if (id == "QUIC Frame") {
                 QUICFrame(v, p, r);
                 return;
             }
             for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i)
-                Node(v->GetChild(i), p->GetChild(i), r && i < r->GetChildCount() ? r->GetChild(i) : nullptr);
+                Node(v->GetChild(i), p->GetChild(i), r && i < r->GetChildCount() ? r->GetChild(i) : nullptr,
+                     b && i < b->GetChildCount() ? b->GetChild(i) : nullptr);
+        }
+
+        static std::string Octets(const CZuBitString& bits)
+        {
+            const BYTE* data = bits.GetData();
+            return data ? std::string(reinterpret_cast<const char*>(data), bits.GetLengthInBits() / 8) : std::string();
+        }
+
+        void HTTPMessage(const CZuPCO* pco, const CZuDV* val, const CZuTree<CZuBitString>* b)
+        {
+            CH1Message m;
+            for (int32_t k = 0; k < pco->GetRegisteredTypeCount(); ++k)
+                if (pco->GetRegisteredType(k)->GetType() == val->GetDTD())
+                    m.type = pco->GetRegisteredType(k)->GetIdText();
+            const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(val));
+            if (const CZuDV* length = fieldtypes::FindSubVal(st, "Content-Length"))
+                m.contentLength = Num(length, "length");
+            if (const CZuDV* body = fieldtypes::FindSubVal(st, "Message-Body")) {
+                CZuBitString bits;
+                body->GetDTD()->Encode(body, bits, 0x2000);
+                m.body = Octets(bits);
+            }
+            CZuBitString back;
+            try {
+                val->GetDTD()->Encode(val, back, 0x2000);
+                m.writtenBack = Octets(back);
+            } catch (const CExceptionEx& e) {
+                m.writtenBack = "<" + std::string(static_cast<const char*>(e.GetDescription())) + ">";
+            }
+            if (b) m.received = Octets(b->GetValue());
+            out.h1Messages.push_back(m);
         }
 
         void Push(const char* p, bool begunHere, bool sentAgain)
@@ -239,6 +290,7 @@ private:
     };
 
     bool m_bPerPCOMap;
+    bool m_bKeepForm;
     CZuDataTypeRegistry* m_pRegistry = nullptr;
     CZuPCO* m_pRoot = nullptr;
     CZuReassCache m_cache;
@@ -257,12 +309,13 @@ inline std::vector<std::string> TsharkChain(const std::string& protocols)
     std::istringstream in(protocols);
     bool http2 = false;
     for (std::string p; std::getline(in, p, ':');) {
-        if (p == "http2") {
-            if (http2) continue;
-            http2 = true;
+        if (p == "http2" || p == "http") {
+            if (!out.empty() && out.back() == p) continue;
+            if (p == "http2" && http2) continue;
+            http2 = http2 || p == "http2";
         }
         if (p == "eth" || p == "ip" || p == "ipv6" || p == "tcp" || p == "udp" || p == "quic" || p == "tls" ||
-            p == "http2" || p == "http3")
+            p == "http2" || p == "http3" || p == "http")
             out.push_back(p);
     }
     return out;
