@@ -3,6 +3,7 @@
 #include "fieldtypes/http2/HPACKFirstOctet.h"
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 #include "fieldtypes/http2/HPACKRenderedText.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 #include "fieldtypes/http2/StampedMbrSite.h"
 
@@ -208,40 +209,6 @@ void ClearMembers(CZuDVStructured* s)
 {
     for (int32_t i = 0; s && i < s->GetMemberedDTD()->GetMbrCount(); ++i)
         if (s->GetSubVal(i)) s->DeleteSubVal(i);
-}
-
-// The positions of a value and its sub-values after a header block joined from earlier frames'
-// fragments and this frame's: those that begin in this frame's fragment (at or after from) move
-// back by the bits of the earlier fragments, to their offsets in this frame; those that begin
-// before it lie in earlier frames and have no position in this one.
-void MapJoinedPositions(CZuDV* v, int32_t from, int32_t earlier, int32_t depth = 0)
-{
-    if (v == nullptr || depth > kZuMaxDecodeDepth) return;
-    if (v->HasEncPos()) {
-        CZuDV::EncPos ep = v->GetEncPos();
-        if (ep.valuePos.first < from) {
-            v->SetEncPos(CZuDV::EncPos());
-        } else {
-            auto move = [earlier](CZuEncRange& r) {
-                if (r.first >= 0) r.first -= earlier;
-                if (r.last >= 0) r.last -= earlier;
-            };
-            move(ep.valuePos);
-            for (CZuEncRange& r : ep.tagPos)
-                move(r);
-            for (CZuEncRange& r : ep.lenPos)
-                move(r);
-            v->SetEncPos(ep);
-        }
-    }
-    if (auto* a = ZuAsArrayDV(v)) {
-        for (int32_t k = 0; k < a->GetSize(); ++k)
-            MapJoinedPositions(a->GetElement(k), from, earlier, depth + 1);
-    } else if (auto* st = ZuAsStructuredDV(v)) {
-        const CZuDTDMembered* t = st->GetMemberedDTD();
-        for (int32_t i = 0; t && i < t->GetMbrCount(); ++i)
-            MapJoinedPositions(st->GetSubVal(i), from, earlier, depth + 1);
-    }
 }
 
 } // namespace
@@ -929,8 +896,10 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         const int32_t earlier =
             static_cast<int32_t>(split.joined.GetLengthInBits()) - static_cast<int32_t>(blockEnd - split.blockStart);
         const int32_t from = split.blockStart + earlier;
+        // Those that begin in this frame's fragment move back to their offsets in this frame;
+        // those that begin before it lie in earlier frames and have no place in this one.
         for (int32_t i = GetFirstIEIdx(); i >= 0 && i < GetMbrCount(); ++i)
-            MapJoinedPositions(sv->GetSubVal(i), from, earlier);
+            if (CZuDV* m = sv->GetSubVal(i)) ShiftEncPositions(m, -earlier, from);
     }
 
     if (endStream && conn) {

@@ -16,6 +16,26 @@
 
 namespace h3test {
 
+// A QUIC STREAM frame of the stream with the data at the offset (-1: the frame leaves the offset
+// out, which stands for 0).
+inline std::unique_ptr<CZuDV> NewStreamFrame(int64_t streamId, int fin, const Bytes& data, int64_t offset)
+{
+    CDefinitions::Get();
+    const CZuDTD* stream = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
+    std::unique_ptr<CZuDV> v = stream->CreateDV(3, nullptr, -1);
+    ZuSetMbrInt(v.get(), "Stream ID", streamId);
+    ZuSetMbrInt(v.get(), "FIN", fin);
+    if (offset >= 0) {
+        ZuSetMbrInt(v.get(), "OFF", 1);
+        ZuSetMbrInt(v.get(), "Offset", offset);
+    }
+    auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
+    octets->SetSize(static_cast<int32_t>(data.size()));
+    for (size_t i = 0; i < data.size(); ++i)
+        octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
+    return v;
+}
+
 struct CStackRun
 {
     // Told of every PDU that Decode finds (its value and PCO), while set.
@@ -28,19 +48,7 @@ struct CStackRun
     // given, else at 0: the frame leaves the offset out).
     std::vector<std::string> Decode(int64_t streamId, int fin, const Bytes& data, int64_t offset = 0)
     {
-        CDefinitions::Get();
-        const CZuDTD* stream = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
-        std::unique_ptr<CZuDV> v = stream->CreateDV(3, nullptr, -1);
-        ZuSetMbrInt(v.get(), "Stream ID", streamId);
-        ZuSetMbrInt(v.get(), "FIN", fin);
-        if (offset > 0) {
-            ZuSetMbrInt(v.get(), "OFF", 1);
-            ZuSetMbrInt(v.get(), "Offset", offset);
-        }
-        auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
-        octets->SetSize(static_cast<int32_t>(data.size()));
-        for (size_t i = 0; i < data.size(); ++i)
-            octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
+        std::unique_ptr<CZuDV> v = NewStreamFrame(streamId, fin, data, offset > 0 ? offset : -1);
         CZuDecodeRequest req;
         req.pRegistry = &CDefinitions::Get().provider->GetRegistry();
         req.pCache = &cache;
