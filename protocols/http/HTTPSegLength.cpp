@@ -3,6 +3,7 @@
 #include "foundation/trace/Trace.h"
 #include "protocols/http/HTTPRequestPairing.h"
 #include "stack/provider/DecodingContext.h"
+#include "stack/reassembly/Reassembly.h"
 
 #include <array>
 #include <climits>
@@ -660,7 +661,9 @@ int32_t ZuHTTPSegLength(const CZuPCO::CTransformer* transformer, const CZuBitStr
     const bool head = response && known && ZuHTTPAnsweredMethod(direction) == "HEAD";
     CZuHTTPSegInfo info;
     const int32_t r = ZuHTTPSegScan(stream, pos, head, &info);
-    if (r == 2 && known && info.kind == CZuHTTPSegInfo::request) ZuHTTPNoteRequest(direction, info.method);
-    if (r == 2 && known && info.kind == CZuHTTPSegInfo::response) ZuHTTPNoteResponse(direction, info.status);
+    // Where a message would end over made-up data (the reassembly filling a gap) is no message.
+    const bool real = r == 2 && known && !ZuIsLengthProbe();
+    if (real && info.kind == CZuHTTPSegInfo::request) ZuHTTPNoteRequest(direction, info.method);
+    if (real && info.kind == CZuHTTPSegInfo::response) ZuHTTPNoteResponse(direction, info.status);
     return r;
 }
