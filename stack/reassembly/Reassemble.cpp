@@ -23,6 +23,25 @@
 #include <span>
 
 namespace {
+thread_local int32_t t_lengthProbes = 0;
+} // namespace
+
+bool ZuIsLengthProbe()
+{
+    return t_lengthProbes > 0;
+}
+
+CZuLengthProbeScope::CZuLengthProbeScope()
+{
+    ++t_lengthProbes;
+}
+
+CZuLengthProbeScope::~CZuLengthProbeScope()
+{
+    --t_lengthProbes;
+}
+
+namespace {
 
 constexpr DWORD kFindId = ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS | ZU_FIND_FIRST;
 
@@ -859,25 +878,6 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         const int64_t received = SeqDiff(st.nNextSeq, st.pGap->nResume, m_p->nSeqWidth) * rule.m_nSeqUnitBits;
         st.pGap->bAhead = m_nEmitted > 0 || received != static_cast<int64_t>(st.pending.GetLengthInBits());
     }
-}
-
-namespace {
-thread_local int32_t t_lengthProbes = 0;
-} // namespace
-
-bool ZuIsLengthProbe()
-{
-    return t_lengthProbes > 0;
-}
-
-CZuLengthProbeScope::CZuLengthProbeScope()
-{
-    ++t_lengthProbes;
-}
-
-CZuLengthProbeScope::~CZuLengthProbeScope()
-{
-    --t_lengthProbes;
 }
 
 int64_t CReassembler::MessageEnd(const CZuBitString& before, int64_t from, int64_t unit) const
