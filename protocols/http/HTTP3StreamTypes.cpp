@@ -40,11 +40,12 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP3ConnectionRecord()
     record->AddMbr(CZuIdentified("Request Streams"), requests, FALSE, nullptr);
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
     // The capacity the encoder set last and the largest it set (RFC 9204 section 3.2.3), and the
-    // inserts of the direction so far: the table evicts by the capacity, and the absolute index
-    // of its first entry is the insert count less its size.
+    // inserts of the direction so far (0 before the first): the table evicts by the capacity, and
+    // the absolute index of its first entry is the insert count less its size.
     record->AddMbr(CZuIdentified("Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     record->AddMbr(CZuIdentified("Max Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
-    record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), FALSE,
+                   record->Adopt(new CZuDVInteger(0, CZuDTDInteger::Default())));
     return record;
 }
 

@@ -54,7 +54,9 @@ def walk(obj, fn):
 def peer_headers(path):
     """The field lists a peer's debug output shows as received: (stream id, [(name, value)])."""
     lists = []
-    current = None
+    # A stream blocked on the encoder stream logs its fields after others have started theirs:
+    # the list in progress is kept per stream.
+    current = {}
     with open(path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -65,24 +67,24 @@ def peer_headers(path):
                 continue
             stream, rest = int(words[2], 16), words[3]
             if rest.endswith("headers started") or rest.endswith("trailers started"):
-                current = (stream, [])
-                lists.append(current)
+                current[stream] = (stream, [])
+                lists.append(current[stream])
             elif rest in ("headers ended", "trailers ended"):
-                current = None
-            elif current is not None and rest.startswith("[") and rest.endswith("]"):
+                current.pop(stream, None)
+            elif stream in current and rest.startswith("[") and rest.endswith("]"):
                 field = rest[1:-1]
                 cut = field.find(": ", 1)
                 if cut > 0:
-                    current[1].append((field[:cut], field[cut + 2:]))
+                    current[stream][1].append((field[:cut], field[cut + 2:]))
     return lists
 
 
-def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
+def session(tmp, name, client_args, server_args=(), debug=False, keep=None, port=None):
     """Runs one session and prints its lines; with debug the peers also print what they received
     (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
     Q <server port> comes first. keep: a folder that receives the capture and its key log
-    (NAME.pcap, NAME.keys)."""
-    port = lc.free_port()
+    (NAME.pcap, NAME.keys); port: the server's port (a free one when not given)."""
+    port = port or lc.free_port()
     pcap = os.path.join(tmp, name + ".pcap")
     keys = os.path.join(tmp, name + ".keys")
     cap = lc.start_capture(pcap, "udp", port)
@@ -134,12 +136,16 @@ def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
             continue
         for part in (h3 if isinstance(h3, list) else [h3]):
             def h3node(d):
-                if "http3.stream_type" in d:
-                    print("U", sport, int(d["http3.stream_type"], 0))
-                if "http3.frame_type" in d:
-                    print("F", sport, int(d["http3.frame_type"], 0), d.get("http3.frame_length", "?"))
-                if "http3.settings.id" in d:
-                    print("G", sport, int(d["http3.settings.id"], 0), d.get("http3.settings.value", "-"))
+                # A field that occurs more than once in a node is a list.
+                listed = lambda v: v if isinstance(v, list) else [v]
+                for t in listed(d.get("http3.stream_type", [])):
+                    print("U", sport, int(t, 0))
+                lengths = listed(d.get("http3.frame_length", []))
+                for k, t in enumerate(listed(d.get("http3.frame_type", []))):
+                    print("F", sport, int(t, 0), lengths[k] if k < len(lengths) else "?")
+                values = listed(d.get("http3.settings.value", []))
+                for k, t in enumerate(listed(d.get("http3.settings.id", []))):
+                    print("G", sport, int(t, 0), values[k] if k < len(values) else "-")
             walk(part, h3node)
 
 
