@@ -65,21 +65,7 @@ bool Qualifies(const CZuDV* v, int32_t first, int32_t end)
 
 void Shift(CZuDV* v, int32_t delta)
 {
-    if (v->HasEncPos()) {
-        CZuDV::EncPos p = v->GetEncPos();
-        auto move = [delta](CZuEncRange& r) {
-            if (r.first != -1) r.first += delta;
-            if (r.last != -1) r.last += delta;
-        };
-        move(p.valuePos);
-        for (CZuEncRange& r : p.tagPos)
-            move(r);
-        for (CZuEncRange& r : p.lenPos)
-            move(r);
-        v->StoreEncPos(p);
-    }
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
-        if (CZuDV* s = v->GetSubValAt(i)) Shift(s, delta);
+    ShiftEncPositions(v, delta);
 }
 
 // A string literal kept by the memo: octet-aligned at start, inside the data, with positions and
@@ -97,6 +83,29 @@ bool LiteralAt(const CZuBitString& in, int32_t start, int32_t& after, int32_t& e
 }
 
 } // namespace
+
+void ShiftEncPositions(CZuDV* v, int32_t delta, int32_t clearBefore)
+{
+    if (v->HasEncPos()) {
+        CZuDV::EncPos p = v->GetEncPos();
+        if (clearBefore >= 0 && p.valuePos.first < clearBefore) {
+            v->StoreEncPos(CZuDV::EncPos());
+        } else {
+            auto move = [delta](CZuEncRange& r) {
+                if (r.first != -1) r.first += delta;
+                if (r.last != -1) r.last += delta;
+            };
+            move(p.valuePos);
+            for (CZuEncRange& r : p.tagPos)
+                move(r);
+            for (CZuEncRange& r : p.lenPos)
+                move(r);
+            v->StoreEncPos(p);
+        }
+    }
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (CZuDV* s = v->GetSubValAt(i)) ShiftEncPositions(s, delta, clearBefore);
+}
 
 CHPACKValueMemo::CHPACKValueMemo()
 {

@@ -29,6 +29,11 @@
 
 namespace fieldtypes {
 
+// Moves every encoding position of a value and its sub-values by delta bits; a value whose
+// position begins before clearBefore (when given) has none afterwards (it lies outside the data
+// the positions now count in).
+void ShiftEncPositions(CZuDV* v, int32_t delta, int32_t clearBefore = -1);
+
 class CHPACKValueMemo
 {
 public:

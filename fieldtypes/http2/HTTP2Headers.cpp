@@ -3,6 +3,7 @@
 #include "fieldtypes/http2/HPACKFirstOctet.h"
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 #include "fieldtypes/http2/HPACKRenderedText.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 #include "fieldtypes/http2/StampedMbrSite.h"
 
@@ -258,6 +259,7 @@ void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
         m_resolved = h->m_resolved;
         m_received = h->m_received;
         m_bReceived = h->m_bReceived;
+        m_nBlockIndex = h->m_nBlockIndex;
     }
 }
 
@@ -874,6 +876,31 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
     if (services && hasIEs)
         ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId, heldKnown ? &*heldList : nullptr);
+    // The joined block was decoded behind this frame's fields: its values' positions map back to
+    // the frames (after the resolution, which takes the fields in the block's order).
+    if (split.joined.GetLengthInBits() > 0) {
+        // The fields' order in the block first: their places in the frame no longer tell it.
+        std::vector<std::pair<int32_t, CHTTP2HeaderVal*>> fields;
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i < GetMbrCount(); ++i) {
+            CZuDV* m = sv->GetSubVal(i);
+            auto* list = ZuAsArrayDV(m);
+            for (int32_t k = 0; m && k < (list ? list->GetSize() : 1); ++k) {
+                CZuDV* ie = list ? list->GetElement(k) : m;
+                if (auto* hv = CHTTP2HeaderVal::From(ie))
+                    fields.emplace_back(ie->HasEncPos() ? ie->GetEncPos().valuePos.first : -1, hv);
+            }
+        }
+        std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < fields.size(); ++k)
+            fields[k].second->SetBlockIndex(static_cast<int32_t>(k));
+        const int32_t earlier =
+            static_cast<int32_t>(split.joined.GetLengthInBits()) - static_cast<int32_t>(blockEnd - split.blockStart);
+        const int32_t from = split.blockStart + earlier;
+        // Those that begin in this frame's fragment move back to their offsets in this frame;
+        // those that begin before it lie in earlier frames and have no place in this one.
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i < GetMbrCount(); ++i)
+            if (CZuDV* m = sv->GetSubVal(i)) ShiftEncPositions(m, -earlier, from);
+    }
 
     if (endStream && conn) {
         CZuChangeGuard guard(Guarded(conn), FALSE);

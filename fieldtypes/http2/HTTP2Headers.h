@@ -148,11 +148,17 @@ public:
         m_received = text;
         m_bReceived = true;
     }
+    // The field's place among the fields of a header block joined from several frames (-1: not
+    // joined; the places of a block's fields in its frame give its order): the fields of the
+    // earlier frames have no place in the frame that ends the block.
+    int32_t GetBlockIndex() const { return m_nBlockIndex; }
+    void SetBlockIndex(int32_t index) { m_nBlockIndex = index; }
 
 private:
     CString m_resolved;
     CString m_received;
     bool m_bReceived = false;
+    int32_t m_nBlockIndex = -1;
 };
 
 // A header field representation (RFC 7541 section 6) as a structure whose leading members are

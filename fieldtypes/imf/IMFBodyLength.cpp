@@ -57,15 +57,17 @@ BOOL ZuEncodeIMFMessageText(const CZuIMFMessageCoder& coder, CZuDV* val, CZuChar
         for (int32_t i = first; i < count; ++i)
             if (const CZuDV* m = sv->GetSubVal(i))
                 if (!coder.EncodeMbrText(m, i, body, flags)) return FALSE;
-        // "Content-Length" counts the octets of the body on the wire.
-        if (!(flags & 0x100000)) {
+        // "Content-Length" counts the octets of the body on the wire. A message written with its
+        // received form that carries no body octets keeps the length it holds: the answer to a
+        // HEAD request (or a 304) tells the length of a body it does not carry (RFC 9110 section
+        // 8.6).
+        const int64_t octets = coder.WireOctets(body);
+        if (!(flags & 0x100000) && !((flags & ZU_ENC_WITH_SENDER_OPTS) && octets == 0)) {
             CZuDV* header = PresentMbr(sv, "Content-Length");
             CZuDV* target = header;
             if (auto* hs = ZuAsStructuredDV(header)) target = PresentMbr(hs, "length");
-            if (auto* iv = ZuAsIntegerDV(target)) {
-                const int64_t octets = coder.WireOctets(body);
+            if (auto* iv = ZuAsIntegerDV(target))
                 if (iv->GetVal() != octets) iv->SetVal(octets);
-            }
         }
     }
     CZuCharString head;

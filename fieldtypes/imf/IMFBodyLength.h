@@ -27,7 +27,8 @@ public:
 };
 
 // Writes the message; false when a member or the headers could not be written (out is then
-// unchanged). Flag 0x100000 keeps the "Content-Length" that the value holds.
+// unchanged). Flag 0x100000 keeps the "Content-Length" that the value holds; so does the
+// keep-form flag (ZU_ENC_WITH_SENDER_OPTS) for a message without body octets.
 BOOL ZuEncodeIMFMessageText(const CZuIMFMessageCoder& coder, CZuDV* val, CZuCharString& out, DWORD flags);
 
 // The octets of the UTF-8 form of a text's character codes.

@@ -579,18 +579,22 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     auto* record = dynamic_cast<CZuDVStruct*>(conns->GetElement(n));
     if (record == nullptr) return nullptr;
     // The members are made by name, their places kept per record type.
-    thread_local CSite addressesSite, sourceSite, destinationSite, mimeFound, mimeMade, eosFound, eosMade, tableSite;
+    thread_local CSite addressesSite, sourceSite, destinationSite, mimeFound, mimeMade, eosFound, eosMade, tableSite,
+        insertsFound, insertsMade;
     auto* addresses = ZuAsStructuredDV(MadeSubVal(addressesSite, record, "Addresses"));
     if (addresses) {
         CopyAddress(ZuAsStructuredDV(MadeSubVal(sourceSite, addresses, "Source")), source);
         CopyAddress(ZuAsStructuredDV(MadeSubVal(destinationSite, addresses, "Destination")), destination);
     }
-    // The other members start as their defaults: no MIME headers, no end of stream, no entries
-    // (an HTTP/3 record has no MIME headers or end of stream of its own).
+    // The other members start as their defaults: no MIME headers, no end of stream, no entries,
+    // no inserts (an HTTP/3 record has no MIME headers or end of stream of its own).
     if (HasMbr(mimeFound, record, "Current MIME Headers")) MadeSubVal(mimeMade, record, "Current MIME Headers");
     if (HasMbr(eosFound, record, "EndOfStream"))
         if (auto* eos = ZuAsBooleanDV(MadeSubVal(eosMade, record, "EndOfStream"))) eos->SetVal(FALSE);
     MadeSubVal(tableSite, record, "Dynamic Table");
+    // An HTTP/3 record counts the inserts of its direction from 0.
+    if (HasMbr(insertsFound, record, "Insert Count"))
+        if (auto* inserts = ZuAsIntegerDV(MadeSubVal(insertsMade, record, "Insert Count"))) inserts->SetVal(0);
     if (mapped) {
         if (!mapped->IsIndexValid())
             Reindex(mapped);

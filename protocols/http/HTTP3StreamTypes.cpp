@@ -41,11 +41,12 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP3ConnectionRecord()
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
     // The capacity the encoder set last and the maximum (RFC 9204 section 3.2.3): the one the
     // peer's decoder announced in its SETTINGS, before that the largest the encoder set; and the
-    // inserts of the direction so far: the table evicts by the capacity, and the absolute index
-    // of its first entry is the insert count less its size.
+    // inserts of the direction so far (0 before the first): the table evicts by the capacity, and
+    // the absolute index of its first entry is the insert count less its size.
     record->AddMbr(CZuIdentified("Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     record->AddMbr(CZuIdentified("Max Dynamic Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
-    record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), FALSE,
+                   record->Adopt(new CZuDVInteger(0, CZuDTDInteger::Default())));
     record->AddMbr(CZuIdentified("Announced Max Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
     return record;
 }

@@ -267,10 +267,12 @@ CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask, CZuPC
     comps.AddConstraintOnly("Stream ID", streamIdMask);
     comps.AddEntry("Stream Data", CZuDCInnerMultiple::present, nullptr);
     CZuDC* check = OwnDC(new CZuDCInnerMultiple(comps));
-    return OwnTransformer(
-        std::make_unique<CZuPCO::CTransformer>(frames, CZuValPath("Stream Data"), check, 0, CArrayEx<CZuValPath>(),
-                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), length,
-                                               nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr));
+    // STREAM frames carry their offset: their data is placed by it (data sent again, or framed
+    // anew, is not joined twice; data after a lost packet waits for it).
+    return OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
+        frames, CZuValPath("Stream Data"), check, CZuPCO::CTransformer::flagPlaceByOffset, CArrayEx<CZuValPath>(),
+        CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), length, nullptr, nullptr, nullptr, nullptr,
+        CZuBitString(), nullptr));
 }
 
 void CPr_HTTP::AddHTTP3StreamPCO()
@@ -312,8 +314,8 @@ void CPr_HTTP::AddHTTP3PCO()
         CZuDCInnerMultiple::CComponents data(1);
         data.AddConstraintOnly("Stream ID", bidi);
         data.AddConstraintOnly("Stream Data", OwnDC(new CZuDCSize(CZuRangeSize(1u, 4294967295u))));
-        down.Add(transformer(m_pQUIC->m_QUICFrame, "Stream Data", OwnDC(new CZuDCInnerMultiple(data)), 0, frames,
-                             &HTTP3_FrameLength));
+        down.Add(transformer(m_pQUIC->m_QUICFrame, "Stream Data", OwnDC(new CZuDCInnerMultiple(data)),
+                             CZuPCO::CTransformer::flagPlaceByOffset, frames, &HTTP3_FrameLength));
         CZuDCInnerMultiple::CComponents fin(1);
         fin.AddConstraintOnly("Stream ID", bidi);
         fin.AddConstraintOnly("FIN", OwnDC(new CZuDCInteger(1)));

@@ -3,6 +3,7 @@
 #include "foundation/trace/Trace.h"
 #include "transport/tls/TLSConnections.h"
 
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,10 +19,11 @@ std::string Encoded(const CZuDV& address)
     return data ? std::string(reinterpret_cast<const char*>(data), bits.GetLengthInBytes()) : std::string();
 }
 
-std::string KeyOf(const std::string& from, const std::string& to)
+std::string KeyOf(const void* owner, const std::string& from, const std::string& to)
 {
     std::string key;
-    key.reserve(from.size() + to.size() + 9);
+    key.reserve(sizeof owner + from.size() + to.size() + 9);
+    key.append(reinterpret_cast<const char*>(&owner), sizeof owner);
     key += std::to_string(from.size());
     key += ':';
     key += from;
@@ -29,34 +31,63 @@ std::string KeyOf(const std::string& from, const std::string& to)
     return key;
 }
 
+std::string RequestKey(const CZuHTTPDirection& d)
+{
+    return KeyOf(d.owner, d.source, d.destination);
+}
+
+// The requests' direction of a response's direction.
+std::string AnsweredKey(const CZuHTTPDirection& d)
+{
+    return KeyOf(d.owner, d.destination, d.source);
+}
+
+bool Interim(int32_t status)
+{
+    return status >= 100 && status < 200 && status != 101;
+}
+
+// The notes of one request direction.
+struct CDirectionNotes
+{
+    std::deque<std::string> pending; // unanswered requests, oldest first
+    std::string last;                // the method of the last request noted
+};
+
 class CRequestNotes
 {
 public:
-    void Note(const std::string& key, const std::string& method)
+    void NoteRequest(const std::string& key, const std::string& method)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            it->second->second = method;
-            m_order.splice(m_order.begin(), m_order, it->second);
-            return;
+        CDirectionNotes& n = Touch(key);
+        if (n.pending.size() >= kMaxPendingRequests) {
+            ZuTrace(
+                "WARNING: HTTP request pairing holds %zu unanswered requests in one direction; the oldest is dropped",
+                n.pending.size());
+            n.pending.pop_front();
         }
-        if (m_index.size() >= kMaxHTTPDirections) {
-            ZuTrace("WARNING: HTTP request pairing holds %zu directions; the least recently used is dropped",
-                    m_index.size());
-            m_index.erase(m_order.back().first);
-            m_order.pop_back();
-        }
-        m_order.emplace_front(key, method);
-        m_index.emplace(key, m_order.begin());
+        n.pending.push_back(method);
+        n.last = method;
     }
-    std::string Find(const std::string& key)
+    std::string Answered(const std::string& key)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_index.find(key);
-        if (it == m_index.end()) return std::string();
-        m_order.splice(m_order.begin(), m_order, it->second);
-        return it->second->second;
+        CDirectionNotes* n = Find(key);
+        return n && !n->pending.empty() ? n->pending.front() : std::string();
+    }
+    void NoteResponse(const std::string& key, int32_t status)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (Interim(status)) return;
+        CDirectionNotes* n = Find(key);
+        if (n && !n->pending.empty()) n->pending.pop_front();
+    }
+    std::string Last(const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CDirectionNotes* n = Find(key);
+        return n ? n->last : std::string();
     }
     void Clear()
     {
@@ -66,7 +97,29 @@ public:
     }
 
 private:
-    using COrder = std::list<std::pair<std::string, std::string>>;
+    using COrder = std::list<std::pair<std::string, CDirectionNotes>>;
+
+    CDirectionNotes* Find(const std::string& key)
+    {
+        auto it = m_index.find(key);
+        if (it == m_index.end()) return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return &it->second->second;
+    }
+    CDirectionNotes& Touch(const std::string& key)
+    {
+        if (CDirectionNotes* n = Find(key)) return *n;
+        if (m_index.size() >= kMaxHTTPDirections) {
+            ZuTrace("WARNING: HTTP request pairing holds %zu directions; the least recently used is dropped",
+                    m_index.size());
+            m_index.erase(m_order.back().first);
+            m_order.pop_back();
+        }
+        m_order.emplace_front(key, CDirectionNotes());
+        m_index.emplace(key, m_order.begin());
+        return m_order.front().second;
+    }
+
     std::mutex m_mutex;
     COrder m_order;
     std::unordered_map<std::string, COrder::iterator> m_index;
@@ -91,13 +144,22 @@ bool ZuHTTPDirectionOf(CZuPDUNode* node, CZuHTTPDirection& direction)
 
 void ZuHTTPNoteRequest(const CZuHTTPDirection& direction, const std::string& method)
 {
-    Notes().Note(KeyOf(direction.source, direction.destination), method);
+    Notes().NoteRequest(RequestKey(direction), method);
+}
+
+std::string ZuHTTPAnsweredMethod(const CZuHTTPDirection& responseDirection)
+{
+    return Notes().Answered(AnsweredKey(responseDirection));
+}
+
+void ZuHTTPNoteResponse(const CZuHTTPDirection& responseDirection, int32_t status)
+{
+    Notes().NoteResponse(AnsweredKey(responseDirection), status);
 }
 
 std::string ZuHTTPLastRequestMethod(const CZuHTTPDirection& direction, bool opposite)
 {
-    return Notes().Find(opposite ? KeyOf(direction.destination, direction.source)
-                                 : KeyOf(direction.source, direction.destination));
+    return Notes().Last(opposite ? AnsweredKey(direction) : RequestKey(direction));
 }
 
 void ZuHTTPForgetRequests()

@@ -3,6 +3,7 @@
 #include "foundation/trace/Trace.h"
 #include "protocols/http/HTTPRequestPairing.h"
 #include "stack/provider/DecodingContext.h"
+#include "stack/reassembly/Reassembly.h"
 
 #include <array>
 #include <climits>
@@ -621,20 +622,24 @@ int32_t ZuHTTP2SegAtStart(const CZuBitString& stream, int32_t& pos)
     return 2;
 }
 
-int32_t ZuHTTPSegLength(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos)
+int32_t ZuHTTPSegLength(const CZuPCO::CTransformer* transformer, const CZuBitString& stream, int32_t& pos)
 {
-    // Only a response needs the method of its request, and only a delimited request is noted:
-    // frames and the preface never look for their connection.
+    // Only a response needs the method of its request, and only a delimited request or response
+    // is noted: frames and the preface never look for their connection. Each transformer keeps
+    // its own notes.
     bool response = pos >= 0 && static_cast<uint64_t>(pos) + kVersionLength * 8 <= stream.GetLengthInBits();
     for (size_t i = 0; response && i < kVersionLength; ++i)
         response = stream.GetBits(static_cast<UINT>(pos) + static_cast<UINT>(i) * 8, 8, 0) ==
                    static_cast<uint8_t>(kVersion[i]);
     CZuHTTPDirection direction;
-    const bool head = response && ZuHTTPDirectionOf(GetCurrentPDUNode(), direction) &&
-                      ZuHTTPLastRequestMethod(direction, true) == "HEAD";
+    direction.owner = transformer;
+    const bool known = ZuHTTPDirectionOf(GetCurrentPDUNode(), direction);
+    const bool head = response && known && ZuHTTPAnsweredMethod(direction) == "HEAD";
     CZuHTTPSegInfo info;
     const int32_t r = ZuHTTPSegScan(stream, pos, head, &info, ZuSegCallbackStateSlot());
-    if (r == 2 && info.kind == CZuHTTPSegInfo::request && ZuHTTPDirectionOf(GetCurrentPDUNode(), direction))
-        ZuHTTPNoteRequest(direction, info.method);
+    // Where a message would end over made-up data (the reassembly filling a gap) is no message.
+    const bool real = r == 2 && known && !ZuIsLengthProbe();
+    if (real && info.kind == CZuHTTPSegInfo::request) ZuHTTPNoteRequest(direction, info.method);
+    if (real && info.kind == CZuHTTPSegInfo::response) ZuHTTPNoteResponse(direction, info.status);
     return r;
 }

@@ -135,7 +135,9 @@ void CPr_QUIC::BuildDefinitions()
     toFrames.Add(NewTransformer(m_QUIC, "Data (clear)", OwnDC(new CZuDCInnerMultiple("Data (clear)")), 0x100));
     m_discrs.push_back(std::make_unique<CIETFQUICFrameTypeDiscr>());
     CArrayEx<CZuSegRules> rules;
-    rules.Add(CZuSegRules(nullptr, nullptr, nullptr, CZuValPath(), 0, CZuValPath("Stream ID")));
+    // The rule of the transformers with a length callback: the offset, in octets, places the
+    // data of those that say so (the STREAM data of HTTP/3).
+    rules.Add(CZuSegRules(nullptr, nullptr, nullptr, CZuValPath("Offset"), 0, CZuValPath("Stream ID")).SetSeqUnit(8));
     CZuDC* always = OwnDC(new CZuDCTrue());
     CZuSegRules crypto(always, nullptr, always, CZuValPath("Offset"), 0x83, CZuValPath("Stream ID"));
     crypto.SetSeqUnit(8, true);

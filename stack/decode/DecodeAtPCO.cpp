@@ -1094,7 +1094,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 auto it = req.pVisits->encoco.find(u);
                 visitU = (it == req.pVisits->encoco.end() ? 0 : it->second) + 1;
             }
-            ctx = ChooseEncocoGroup4RX(req.pRxContext, req.pTxContext, u, &fromSplit, 0, req.pSplit, visitU);
+            // A live receive-side context gets the group on first use already here: the
+            // reassembly of the first SDU of a connection reads it (an HTTP/3 stream's type octet
+            // is cut off by what the group records).
+            ctx = ChooseEncocoGroup4RX(req.pRxContext, req.pTxContext, u, &fromSplit, req.pRxContext ? 1 : 0,
+                                       req.pSplit, visitU);
         }
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
         CZuCurrentPDUNodeScope nodeScope(n.pValue);

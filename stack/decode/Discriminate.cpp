@@ -285,10 +285,13 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             else
                 visit = ++it->second;
         }
-        // b. Receive context.
+        // b. Receive context. The group member of a live receive-side context is made on first
+        // use whether or not a per-PCO map is given: a run's receive context holds the state of
+        // every connection the run meets (without the map, a protocol whose state begins in its
+        // group, such as the header tables of HTTP/2 and HTTP/3, would never get any).
         int32_t fromSplit = 0;
-        CZuDV* ctx =
-            ChooseEncocoGroup4RX(in.pRxContext, in.pTxContext, up, &fromSplit, in.pSplit ? 1 : 0, in.pSplit, visit);
+        const int32_t create = in.pSplit || in.pRxContext ? 1 : 0;
+        CZuDV* ctx = ChooseEncocoGroup4RX(in.pRxContext, in.pTxContext, up, &fromSplit, create, in.pSplit, visit);
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
         // c. Bits from the offset.
         CZuBitString view;

@@ -47,6 +47,11 @@ public:
     static constexpr DWORD flagNeverImplicit = 0x400;
     static constexpr DWORD flagWildcardHosts = 0x800;
     static constexpr DWORD flagSeveralSDUs = 0x1000;
+    // The pieces of its byte stream carry their offset (the sequence path of their segmentation
+    // rule, in its units): they are placed by it whatever the order in which they arrive, data
+    // the stream has already is a retransmission, and a piece beyond the data so far waits for
+    // the data before it; the length callback cuts the data in offset order.
+    static constexpr DWORD flagPlaceByOffset = 0x2000;
 
     // One SDU part: its path relative to the host, and the value inside the upper PDU that it
     // carries (empty: the whole upper PDU).

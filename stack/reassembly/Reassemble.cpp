@@ -23,6 +23,25 @@
 #include <span>
 
 namespace {
+thread_local int32_t t_lengthProbes = 0;
+} // namespace
+
+bool ZuIsLengthProbe()
+{
+    return t_lengthProbes > 0;
+}
+
+CZuLengthProbeScope::CZuLengthProbeScope()
+{
+    ++t_lengthProbes;
+}
+
+CZuLengthProbeScope::~CZuLengthProbeScope()
+{
+    --t_lengthProbes;
+}
+
+namespace {
 
 constexpr DWORD kFindId = ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS | ZU_FIND_FIRST;
 
@@ -140,14 +159,16 @@ CZuBitString Slice(const CZuBitString& bits, UINT from, UINT count)
 // Splits a stream with the length callback from position 0. The SDU ranges go to ranges; answers
 // where the bits left over start. skipped tells that the callback skipped bits.
 UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std::vector<std::pair<UINT, UINT>>& ranges,
-                 bool& skipped)
+                 bool& skipped, const std::pair<int32_t, int32_t>* first = nullptr)
 {
     const CZuPCO::CTransformer::CLengthCallback cb = t->GetLengthCallback();
     const UINT len = stream.GetLengthInBits();
     UINT pos = 0;
     while (pos < len) {
         int32_t next = static_cast<int32_t>(pos);
-        const int32_t answer = cb(t, stream, next);
+        // The answer for the start, when the caller has it already (the callback is asked once
+        // for each unit: callbacks that note what they cut count it once).
+        const int32_t answer = pos == 0 && first ? (next = first->second, first->first) : cb(t, stream, next);
         if (answer == 0) {
             if (next != static_cast<int32_t>(pos)) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
             break;
@@ -363,7 +384,9 @@ private:
     }
     // Splits a stream (prefix + piece) with the length callback and emits its SDUs; answers where
     // the bits left over start.
-    UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly);
+    // first: the callback's answer and position for the start, when known.
+    UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly,
+                      const std::pair<int32_t, int32_t>* first = nullptr);
     // Emits prefix + piece + suffix as the SDU(s) of a piece seen before.
     void EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions);
     // Whether the data before a piece are remembered (for the per-message cache or the result).
@@ -372,7 +395,10 @@ private:
     void Live(const CZuSegRules& rule);
     void Anomalous(const CZuSegRules& rule);
     void CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
-    void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
+    // suffix: data after the piece that join the stream with it (pieces that waited for it).
+    void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart,
+                           const CZuBitString* suffix = nullptr);
+    void CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     // Byte streams split by the length callback that lose data: the piece after a gap, a piece
@@ -436,7 +462,7 @@ private:
 };
 
 UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions,
-                                int32_t anomaly)
+                                int32_t anomaly, const std::pair<int32_t, int32_t>* first)
 {
     // The ranges go to a list of the thread's, given back when it has grown large.
     CZuScratchVector<std::pair<UINT, UINT>> scratch;
@@ -450,7 +476,7 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
         }
     } bound{ranges};
     bool skipped = false;
-    const UINT left = SplitStream(m_t, stream, ranges, skipped);
+    const UINT left = SplitStream(m_t, stream, ranges, skipped, first);
     for (const auto& [from, to] : ranges) {
         CZuEncPosRec pos = m_p->pos;
         if (pos.nStart >= 0) {
@@ -600,9 +626,11 @@ void CReassembler::Live(const CZuSegRules& rule)
     m_pStateKey = found ? found->GetKey() : nullptr;
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
+    const bool byOffset = (m_t->GetFlags() & CZuPCO::CTransformer::flagPlaceByOffset) && m_t->GetLengthCallback() &&
+                          rule.m_nSeqUnitBits > 0;
     // A byte stream split by the length callback keeps what a gap leaves behind (pieces without
     // data tell nothing about it).
-    const bool byStream = sequenced && !placed && !(kind & kReorder) && rule.m_nSeqUnitBits > 0 &&
+    const bool byStream = !byOffset && sequenced && !placed && !(kind & kReorder) && rule.m_nSeqUnitBits > 0 &&
                           m_t->GetLengthCallback() && m_p->nSeqWidth > 0 && m_p->pBits->GetLengthInBits() > 0;
 
     // 7a. Retransmissions, keep-alives, old segments and gaps.
@@ -614,7 +642,9 @@ void CReassembler::Live(const CZuSegRules& rule)
         gapTail,
         fillGap
     } step = CStreamStep::inOrder;
-    if (placed || (kind & kReorder)) {
+    if (byOffset) {
+        // Placed by CollectByOffset.
+    } else if (placed || (kind & kReorder)) {
         if (found) {
             int32_t h = found->history.Find(m_p->nSeq);
             if (h >= 0 && m_p->nSeq != -1) {
@@ -698,7 +728,9 @@ void CReassembler::Live(const CZuSegRules& rule)
         }
     }
     try {
-        if (step == CStreamStep::openGap)
+        if (byOffset)
+            CollectByOffset(rule, *st);
+        else if (step == CStreamStep::openGap)
             OpenGap(rule, *st);
         else if (step == CStreamStep::gapTail)
             GapTail(rule, *st);
@@ -720,8 +752,9 @@ void CReassembler::Live(const CZuSegRules& rule)
 
     // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
     // they know the next number; so do streams with data left over.
-    if (m_bKeptInPlace || m_nEmitted == 0 || (kind & kKeepState) || (sequenced && rule.m_nSeqUnitBits > 0 && !placed) ||
-        st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
+    if (m_bKeptInPlace || m_nEmitted == 0 || byOffset || (kind & kKeepState) ||
+        (sequenced && rule.m_nSeqUnitBits > 0 && !placed) || st->pending.GetLengthInBits() > 0 ||
+        !st->pendingSegs.IsEmpty()) {
         if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
         if (cache.Account(st) == false) {
             m_bPartial = true;
@@ -778,7 +811,8 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
                      (kind & kEmptyInHistory) != 0, nullptr);
 }
 
-void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
+void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart,
+                                     const CZuBitString* suffix)
 {
     const int32_t kind = rule.m_nKind;
     if (restart && st.pending.GetLengthInBits()) {
@@ -790,6 +824,8 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     if (st.pending.GetLengthInBits() == 0) st.callbackState.reset();
     const UINT before = st.pending.GetLengthInBits();
     const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    // The callback's answer for the start of the data, once asked.
+    std::optional<std::pair<int32_t, int32_t>> probed;
     // The piece's bits go into the history last (they are not read afterwards).
     auto delivered = [&] {
         if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
@@ -799,7 +835,14 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
                          (kind & kEmptyInHistory) != 0, nullptr);
     };
     if (m_bRecord) st.positions.push_back(PiecePos(static_cast<int32_t>(before)));
-    if (before) {
+    if (suffix) {
+        // The piece and what follows it, as the stream's pending data.
+        if (m_bRecord) st.positions.insert(st.positions.end(), m_sduPositions.begin(), m_sduPositions.end());
+        m_sduPositions.clear();
+        if (KeepsPrefixes()) m_prefix = st.pending;
+        st.pending.Append((*m_p->pBits), 0);
+        st.pending.Append(*suffix, 0);
+    } else if (before) {
         if (KeepsPrefixes()) m_prefix = st.pending;
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
         st.pending.Append((*m_p->pBits), 0);
@@ -817,14 +860,15 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
             if (m_in.p1MsgCache && pieceBits) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
             return;
         }
+        probed = {answer, probe};
     }
-    const CZuBitString& streamBits = before ? st.pending : (*m_p->pBits);
+    const CZuBitString& streamBits = before || suffix ? st.pending : (*m_p->pBits);
     const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
     UINT left = 0;
     {
         // Only the pending data are the stream's own; a piece's bits are scanned without it.
-        CZuSegCallbackStateScope kept(before ? &st.callbackState : nullptr);
-        left = SplitAndEmit(streamBits, before, positions, 0);
+        CZuSegCallbackStateScope kept(before || suffix ? &st.callbackState : nullptr);
+        left = SplitAndEmit(streamBits, before, positions, 0, probed ? &*probed : nullptr);
     }
     const UINT total = streamBits.GetLengthInBits();
     // Data cut off the front, or taken from the piece, start the pending data anew.
@@ -864,6 +908,7 @@ int64_t CReassembler::MessageEnd(const CZuBitString& before, int64_t from, int64
         probe.SetBitLength(held + kProbeOctets * 8);
         std::memset(probe.GetData() + held / 8, k == 0 ? 0x00 : 0xFF, kProbeOctets);
         int32_t pos = 0;
+        const CZuLengthProbeScope scope;
         if (m_t->GetLengthCallback()(m_t, probe, pos) != 2) return -1;
         ends[k] = pos;
     }
@@ -1077,6 +1122,70 @@ void CReassembler::JoinGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st
     }
     for (int32_t i = 0; i < gap->fill.GetSize(); ++i)
         st.AddToHistory(std::move(gap->fill[i]));
+}
+
+void CReassembler::CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    const int64_t unit = rule.m_nSeqUnitBits;
+    const UINT bits = (*m_p->pBits).GetLengthInBits();
+    // A piece without its offset field starts the stream (QUIC leaves a zero offset out).
+    const int64_t off = m_p->nSeq < 0 ? 0 : m_p->nSeq;
+    const int64_t next = st.nNextSeq < 0 ? 0 : st.nNextSeq;
+    const int64_t end = off + (static_cast<int64_t>(bits) + unit - 1) / unit;
+    if (st.nNextSeq < 0) st.nNextSeq = 0;
+    if (bits == 0) return;
+    // Data the stream has already: sent again (whatever framing it came in).
+    if (end <= next) {
+        m_bRetrans = true;
+        return;
+    }
+    // Beyond the data so far: the piece waits, in offset order, for the data before it.
+    if (off > next) {
+        int32_t at = 0;
+        while (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq < off)
+            ++at;
+        if (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq == off &&
+            st.pendingSegs[at].Data().GetLengthInBits() >= bits) {
+            m_bRetrans = true;
+            return;
+        }
+        if (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq == off) st.pendingSegs.RemoveAt(at);
+        st.pendingSegs.InsertAt(at, CZuSegment{m_p->pBits, off, m_p->idx, m_in.nMsgNum});
+        m_bKeptInPlace = true;
+        m_bPartial = true;
+        if (m_in.p1MsgCache) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
+        return;
+    }
+    // Its new data join the stream, followed by the waiting pieces that they reach.
+    if (off < next) DropOverlap(static_cast<UINT>((next - off) * unit));
+    int64_t reach = end;
+    CZuBitString suffix;
+    const int32_t pieceEnd = static_cast<int32_t>(st.pending.GetLengthInBits() + (*m_p->pBits).GetLengthInBits());
+    while (!st.pendingSegs.IsEmpty() && st.pendingSegs[0].nSeq <= reach) {
+        const CZuSegment& s = st.pendingSegs[0];
+        const UINT len = s.Data().GetLengthInBits();
+        const int64_t segEnd = s.nSeq + (static_cast<int64_t>(len) + unit - 1) / unit;
+        if (segEnd > reach) {
+            const UINT skip = static_cast<UINT>((reach - s.nSeq) * unit);
+            if (m_bRecord)
+                m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum, 0,
+                                                   pieceEnd + static_cast<int32_t>(suffix.GetLengthInBits()),
+                                                   static_cast<int32_t>(len - skip)});
+            suffix.Append(skip ? Slice(s.Data(), skip, len - skip) : s.Data(), 0);
+            reach = segEnd;
+        }
+        st.pendingSegs.RemoveAt(0);
+    }
+    if (suffix.GetLengthInBits()) {
+        m_suffix = suffix;
+        m_bHasSuffix = true;
+        m_bPartial = true;
+        CollectByCallback(rule, st, false, &suffix);
+    } else {
+        m_sduPositions.clear();
+        CollectByCallback(rule, st, false);
+    }
+    st.nNextSeq = reach;
 }
 
 void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)

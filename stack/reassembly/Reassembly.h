@@ -9,6 +9,19 @@
 #include <span>
 #include <vector>
 
+// Whether the reassembly is asking a length callback where a message would end over data it made
+// up (a gap stood in for by fillers): a callback that notes what it cuts notes nothing then.
+bool ZuIsLengthProbe();
+// Scope object: the callbacks asked within it are asked over made-up data.
+class CZuLengthProbeScope
+{
+public:
+    CZuLengthProbeScope();
+    ~CZuLengthProbeScope();
+    CZuLengthProbeScope(const CZuLengthProbeScope&) = delete;
+    CZuLengthProbeScope& operator=(const CZuLengthProbeScope&) = delete;
+};
+
 // Decode flags read by the reassembly.
 constexpr DWORD ZU_DECODE_RECORD_SEGPOS = 0x40; // record segment positions
 constexpr DWORD ZU_DECODE_ANOMALOUS = 0x80;     // the lower PDU comes from an anomalous piece

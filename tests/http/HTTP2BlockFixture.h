@@ -275,8 +275,15 @@ inline std::vector<const CZuDVStructured*> WireOrder(const CZuDV* frame)
             ies.push_back(ZuAsStructuredDV(const_cast<CZuDV*>(m)));
         }
     }
-    std::stable_sort(ies.begin(), ies.end(),
-                     [](const CZuDVStructured* a, const CZuDVStructured* b) { return ZuCompareByEncPos(a, b) < 0; });
+    // A block joined from several frames tells its order itself (its earlier frames' fields have
+    // no place in the last frame).
+    std::stable_sort(ies.begin(), ies.end(), [](const CZuDVStructured* a, const CZuDVStructured* b) {
+        const auto* ha = CHTTP2HeaderVal::From(a);
+        const auto* hb = CHTTP2HeaderVal::From(b);
+        if (ha && hb && ha->GetBlockIndex() >= 0 && hb->GetBlockIndex() >= 0)
+            return ha->GetBlockIndex() < hb->GetBlockIndex();
+        return ZuCompareByEncPos(a, b) < 0;
+    });
     return ies;
 }
 

@@ -137,3 +137,47 @@ TEST(HTTP2Continuation, EndStreamAppliesToTheJoinedBlock)
 }
 
 } // namespace
+
+namespace {
+
+// The fields of a block joined from HEADERS and CONTINUATION frames stand where they are in the
+// frames: a field of the last frame's fragment has its offsets in that frame (its octets there
+// are its encoding), a field that begins in an earlier frame has no place in the last one.
+TEST(HTTP2Continuation, JoinedFieldsHaveTheirPlacesInTheFrames)
+{
+    const Bytes block = Block({{"x-one", "1111"}, {"x-two", "22"}, {"x-three", "333"}, {"x-four", "4"}});
+    for (size_t cut = 1; cut < block.size(); cut += 3) {
+        SCOPED_TRACE(cut);
+        const std::unique_ptr<CZuDV> context = CDefinitions::Get().NewContext();
+        CSegment seg(1, 40000, 2, 80);
+        DecodeRegistered(context.get(), &seg, "HEADERS", H2Frame(kHeaders, 0, 1, Slice(block, 0, cut)));
+        const Bytes last = H2Frame(kContinuation, 4, 1, Slice(block, cut, block.size()));
+        const CDecodedFrame d = DecodeRegistered(context.get(), &seg, "CONTINUATION", last);
+        ASSERT_EQ(d.errors, 0);
+        const CZuBitString frame = Bits(last);
+        int placed = 0, before = 0;
+        for (const CZuDVStructured* ie : WireOrder(d.value.get())) {
+            if (!ie->HasEncPos()) {
+                ++before;
+                continue;
+            }
+            const CZuDV::EncPos ep = ie->GetEncPos();
+            ASSERT_GE(ep.valuePos.first, 72);
+            ASSERT_LT(ep.valuePos.last, static_cast<int32_t>(frame.GetLengthInBits()));
+            // The octets there are the field's representation.
+            CZuBitString there;
+            frame.ExtractBits(static_cast<UINT>(ep.valuePos.first), there,
+                              static_cast<UINT>(ep.valuePos.last - ep.valuePos.first + 1));
+            const Bytes own =
+                Block({{TextOf(fieldtypes::FindSubVal(ie, "Name")), TextOf(fieldtypes::FindSubVal(ie, "Value"))}});
+            EXPECT_EQ(ToHex(OctetsOf(there)), ToHex(own));
+            ++placed;
+        }
+        // Each field of 9 to 13 octets: those wholly in the last fragment are placed.
+        EXPECT_EQ(placed + before, 4);
+        EXPECT_GE(static_cast<size_t>(placed), (block.size() - cut) / 13);
+        EXPECT_EQ(HeaderList(d.value.get()).size(), 4u);
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 // HTTP/3 stream and frame PCOs with their transformers, segmentation and receive context) give
 // the same HEADERS field lists.
 #include "tests/http/HTTP3LiveSessions.h"
+#include "tests/http/HTTP3StackRun.h"
 #include "tests/http/HTTPSegCutter.h"
 #include "tests/http/QPACKOracleRun.h"
 #include "tests/support/ExternalTool.h"
@@ -64,7 +65,6 @@ std::map<int, std::map<int64_t, std::vector<Fields>>> ThroughTheStack(const CSes
     std::map<int, std::unique_ptr<CSegment>> segments;
     std::map<std::pair<int, int64_t>, int64_t> next;
     std::map<int, std::map<int64_t, std::vector<Fields>>> out;
-    const CZuDTD* streamType = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
     int32_t msg = 0;
     for (const CPiece& p : s.pieces) {
         int64_t& end = next[{p.port, p.id}];
@@ -77,15 +77,7 @@ std::map<int, std::map<int64_t, std::vector<Fields>>> ThroughTheStack(const CSes
         const bool fromClient = p.port == clientPort;
         const int peer = fromClient ? s.serverPort : clientPort;
         if (!seg) seg = std::make_unique<CSegment>(fromClient ? 1 : 2, p.port, fromClient ? 2 : 1, peer);
-        std::unique_ptr<CZuDV> v = streamType->CreateDV(3, nullptr, -1);
-        ZuSetMbrInt(v.get(), "Stream ID", p.id);
-        ZuSetMbrInt(v.get(), "FIN", 0);
-        ZuSetMbrInt(v.get(), "OFF", 1);
-        ZuSetMbrInt(v.get(), "Offset", offset);
-        auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
-        octets->SetSize(static_cast<int32_t>(data.size()));
-        for (size_t i = 0; i < data.size(); ++i)
-            octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
+        std::unique_ptr<CZuDV> v = NewStreamFrame(p.id, 0, data, offset);
         auto* node = new CZuPDUNode(nullptr);
         seg->tcpNode->InsertChild(node);
         CZuDecodeTrees trees(false);

@@ -3,10 +3,8 @@
 // in one STREAM frame give two PDUs, a DATA frame split over two STREAM frames one), an empty
 // STREAM frame with FIN gives "Content End", and the frames take the types their discriminators
 // choose.
-#include "tests/http/HTTP3FrameFixture.h"
-
-#include "stack/decode/Decode.h"
-#include "stack/provider/Provider.h"
+#include "tests/http/HTTP2LiveDecode.h"
+#include "tests/http/HTTP3StackRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,63 +13,6 @@
 namespace {
 
 using namespace h3test;
-
-struct CStackRun
-{
-    // Told of every PDU that Decode finds (its value and PCO), while set.
-    static inline std::function<void(const CZuDV*, const CZuPCO*)> s_onPDU;
-    CZuReassCache cache;
-    CReassResult result;
-    int32_t msg = 0;
-
-    // The PDUs (PCO and registered type) decoded above one STREAM frame.
-    std::vector<std::string> Decode(int64_t streamId, int fin, const Bytes& data)
-    {
-        CDefinitions::Get();
-        const CZuDTD* stream = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
-        std::unique_ptr<CZuDV> v = stream->CreateDV(3, nullptr, -1);
-        ZuSetMbrInt(v.get(), "Stream ID", streamId);
-        ZuSetMbrInt(v.get(), "FIN", fin);
-        auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
-        octets->SetSize(static_cast<int32_t>(data.size()));
-        for (size_t i = 0; i < data.size(); ++i)
-            octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
-        CZuDecodeRequest req;
-        req.pRegistry = &CDefinitions::Get().provider->GetRegistry();
-        req.pCache = &cache;
-        req.pResult = &result;
-        req.nMsgNum = msg++;
-        CZuExceptions ambiguous;
-        req.pAmbiguities = &ambiguous;
-        CZuDecodeTrees trees(false);
-        CZuDecodeLevel level;
-        level.pPCO = ZuGetQUICProvider()->m_QUICFrame;
-        level.pValue = v.release();
-        level.nodes = trees.Roots();
-        level.dwFlags = 0x7;
-        CZuProvider::DecodeAtPCO(req, level);
-        std::vector<std::string> out;
-        Collect(trees.values.get(), &trees.pcos, out);
-        return out;
-    }
-
-    static void Collect(const CZuTree<CZuDV*>* v, const CZuTree<CZuPCO*>* p, std::vector<std::string>& out)
-    {
-        for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i) {
-            const CZuDV* value = v->GetChild(i)->GetValue();
-            const CZuPCO* pco = p->GetChild(i)->GetValue();
-            if (value && pco) {
-                if (s_onPDU) s_onPDU(value, pco);
-                std::string name = Str(pco->GetIdText());
-                for (int32_t k = 0; k < pco->GetRegisteredTypeCount(); ++k)
-                    if (pco->GetRegisteredType(k)->GetType() == value->GetDTD())
-                        name += " " + Str(pco->GetRegisteredType(k)->GetIdText());
-                out.push_back(name);
-            }
-            Collect(v->GetChild(i), p->GetChild(i), out);
-        }
-    }
-};
 
 TEST(HTTP3StackDecode, RequestStreamFramesGoUpThroughTheTransformers)
 {
@@ -88,7 +29,7 @@ TEST(HTTP3StackDecode, RequestStreamFramesGoUpThroughTheTransformers)
     const Bytes split = Frame3(0, Hex("0102030405060708"));
     std::vector<std::string> first = run.Decode(4, 0, Bytes(split.begin(), split.begin() + 4));
     EXPECT_EQ(std::count(first.begin(), first.end(), "HTTP/3 DATA"), 0) << ::testing::PrintToString(first);
-    std::vector<std::string> second = run.Decode(4, 0, Bytes(split.begin() + 4, split.end()));
+    std::vector<std::string> second = run.Decode(4, 0, Bytes(split.begin() + 4, split.end()), 4);
     EXPECT_EQ(std::count(second.begin(), second.end(), "HTTP/3 DATA"), 1) << ::testing::PrintToString(second);
     // The stream closes with an empty STREAM frame with FIN.
     std::vector<std::string> end = run.Decode(0, 1, Bytes());
@@ -126,6 +67,67 @@ TEST(HTTP3StackDecode, DataFramesGoUpAsContent)
     EXPECT_EQ(std::count(pdus.begin(), pdus.end(), "HTTP/3 Content Content"), 0) << ::testing::PrintToString(pdus);
     EXPECT_TRUE(bodies.empty());
     CStackRun::s_onPDU = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+using namespace h3test;
+
+// A request stream's STREAM frames in any order, sent again in their framing or in another:
+// their data is placed by its offset, each HTTP/3 frame decodes once, whole, when the data
+// before its end has come, and data sent again decodes nothing.
+TEST(HTTP3StackDecode, StreamDataIsPlacedByItsOffset)
+{
+    const Bytes headers = Hex("01 03 00 00 d1");
+    const Bytes data = Frame3(0, Hex("000102030405060708090a0b0c0d0e0f1011121314151617"));
+    Bytes stream = headers;
+    stream.insert(stream.end(), data.begin(), data.end());
+    struct CPiece
+    {
+        size_t from, to;
+    };
+    struct CCase
+    {
+        const char* name;
+        std::vector<CPiece> pieces;
+        // After each piece: the frames decoded ("H" HEADERS, "D" DATA).
+        std::vector<std::string> decoded;
+    } cases[] = {
+        {"in order", {{0, 5}, {5, 15}, {15, 31}}, {"H", "", "D"}},
+        {"two pieces swapped", {{5, 31}, {0, 5}}, {"", "HD"}},
+        {"last first", {{15, 31}, {5, 15}, {0, 5}}, {"", "", "HD"}},
+        {"sent again alike", {{0, 5}, {0, 5}, {5, 31}, {5, 31}}, {"H", "", "D", ""}},
+        {"sent again framed anew", {{0, 10}, {0, 3}, {3, 20}, {20, 31}, {0, 31}}, {"H", "", "", "D", ""}},
+        {"overlapping what came", {{0, 10}, {5, 20}, {15, 31}}, {"H", "", "D"}},
+        {"waiting piece sent again", {{10, 31}, {10, 31}, {0, 10}}, {"", "", "HD"}},
+    };
+    int64_t id = 0;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStackRun run;
+        std::string payload;
+        CStackRun::s_onPDU = [&](const CZuDV* value, const CZuPCO* pco) {
+            if (Str(pco->GetIdText()) != "HTTP/3" || value->GetDTD() != FrameType3("DATA")) return;
+            payload = h2test::Text(ZuAsStructuredDV(const_cast<CZuDV*>(value))->GetSubValByName("Data"));
+        };
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const CPiece& p = c.pieces[i];
+            const std::vector<std::string> pdus =
+                run.Decode(id, 0, Bytes(stream.begin() + p.from, stream.begin() + p.to), static_cast<int64_t>(p.from));
+            std::string got;
+            for (const std::string& pdu : pdus)
+                if (pdu == "HTTP/3 HEADERS")
+                    got += "H";
+                else if (pdu == "HTTP/3 DATA")
+                    got += "D";
+            EXPECT_EQ(got, c.decoded[i]) << "piece " << i << " " << ::testing::PrintToString(pdus);
+        }
+        CStackRun::s_onPDU = nullptr;
+        EXPECT_EQ(payload, std::string(data.begin() + 2, data.end()));
+        id += 4;
+    }
 }
 
 } // namespace

@@ -245,6 +245,27 @@ TEST(QPACKDynamicTable, AppendixBStepsFillAndEvict)
     EXPECT_EQ(IntAt(Record(ctx.get(), at), "Insert Count"), 5);
 }
 
+// A direction's record counts its inserts from the start: "Insert Count" is there, 0, before
+// the first insert, as it is in the record a message's own context copies.
+TEST(QPACKDynamicTable, InsertCountIsThereFromTheStart)
+{
+    auto ctx = NewContext();
+    CStreamPDU at(1, 50010, 2, 443, 2);
+    CZuDVStruct* fresh = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, at.seg.tcpNode, TRUE);
+    ASSERT_NE(fresh, nullptr);
+    const CZuDV* inserts = fieldtypes::FindSubVal(fresh, "Insert Count");
+    ASSERT_NE(inserts, nullptr);
+    EXPECT_EQ(IntAt(fresh, "Insert Count"), 0);
+    auto copy = NewContext();
+    CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), at.seg.tcpNode, copy.get());
+    CZuDVStruct* copied = CPr_HTTP::HTTP2_GetConnection(copy.get(), TRUE, nullptr, FALSE);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(fieldtypes::FindSubVal(copied, "Insert Count"), nullptr);
+    EXPECT_EQ(IntAt(copied, "Insert Count"), 0);
+    DecodeAs("QPACK Encoder Stream", Hex("3fbd01c00f7777772e6578616d706c652e636f6d"), ctx.get(), &at);
+    EXPECT_EQ(IntAt(Record(ctx.get(), at), "Insert Count"), 1);
+}
+
 TEST(QPACKDynamicTable, BadReferencesAddOneEntryEach)
 {
     // Capacity 4096 first: "3fe11f".

@@ -9,6 +9,7 @@
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
+#include "stack/reassembly/Reassembly.h"
 #include "tests/http/HTTPProviderSet.h"
 #include "transport/net/ValueAccess.h"
 
@@ -302,6 +303,14 @@ TEST_F(HTTPFamily, ResponseToHEADThroughTheConnection)
     EXPECT_EQ(cut(toOther, response), 42);
     EXPECT_EQ(cut(toServer, "GET / HTTP/1.1\r\n\r\n"), 18);
     EXPECT_EQ(cut(toClient, response), 42);
+    // Where a request would end over data the reassembly made up for a gap is no request: the
+    // answer after it still answers the HEAD before it.
+    EXPECT_EQ(cut(toServer, "HEAD / HTTP/1.1\r\n\r\n"), 19);
+    {
+        const CZuLengthProbeScope probe;
+        EXPECT_EQ(cut(toServer, "GET / HTTP/1.1\r\n\r\n"), 18);
+    }
+    EXPECT_EQ(cut(toClient, response), 38);
     ZuHTTPForgetRequests();
 }
 

@@ -260,6 +260,37 @@ TEST(HTTPSegKeptScan, BelongsToItsStream)
     EXPECT_EQ(pos, static_cast<int32_t>((waiting.size() + 2) * 8));
 }
 
+// Answers pair with the oldest unanswered request of the opposite direction, in order; an
+// interim answer (1xx but 101) answers none; each transformer keeps its own notes.
+TEST(HTTPRequestPairing, AnswersTakeTheOldestUnansweredRequest)
+{
+    ZuHTTPForgetRequests();
+    int other = 0;
+    const CZuHTTPDirection toServer{"client", "server", nullptr}, toClient{"server", "client", nullptr};
+    const CZuHTTPDirection otherToServer{"client", "server", &other}, otherToClient{"server", "client", &other};
+    struct CStep
+    {
+        const char* request;  // noted when not null
+        int32_t status;       // a response noted when not 0
+        const char* answered; // what the next response answers after the step
+    } steps[] = {
+        {"GET", 0, "GET"},      {"HEAD", 0, "GET"},
+        {"GET", 0, "GET"},      {nullptr, 100, "GET"}, // interim: the GET stays unanswered
+        {nullptr, 200, "HEAD"}, {nullptr, 200, "GET"},
+        {nullptr, 101, ""},     {nullptr, 200, ""},
+    };
+    for (const CStep& s : steps) {
+        if (s.request) ZuHTTPNoteRequest(toServer, s.request);
+        if (s.status) ZuHTTPNoteResponse(toClient, s.status);
+        EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), s.answered) << (s.request ? s.request : "") << s.status;
+    }
+    EXPECT_EQ(ZuHTTPAnsweredMethod(otherToClient), "");
+    ZuHTTPNoteRequest(otherToServer, "HEAD");
+    EXPECT_EQ(ZuHTTPAnsweredMethod(otherToClient), "HEAD");
+    EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "");
+    ZuHTTPForgetRequests();
+}
+
 // Pipelined messages of every kind, cut in many ways.
 TEST(HTTPSegLengthPieces, PipelinedMixture)
 {

@@ -270,3 +270,39 @@ TEST(HttpMessageTypes, LegacyStyleMembers)
 }
 
 } // namespace
+
+namespace {
+
+// Written back with its received form, an answer without body octets keeps its "Content-Length"
+// (a HEAD answer's or a 304's tells the length of a body it does not carry); written without it,
+// or with body octets, the length counts the octets of the body.
+TEST(HttpMessageTypes, KeptFormKeepsTheLengthOfABodyNotCarried)
+{
+    struct CCase
+    {
+        const char* received;
+        DWORD flags;
+        const char* written; // null: as received
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-type: text/plain\r\nContent-Length: 12\r\n\r\n", ZU_TXT_KEEP_FORM, nullptr},
+        {"HTTP/1.1 304 Not Modified\r\nContent-Length: 12\r\n\r\n", ZU_TXT_KEEP_FORM, nullptr},
+        {"HTTP/1.1 200 OK\r\nContent-type: text/plain\r\nContent-Length: 12\r\n\r\n", 0,
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nContent-Type: text/plain\r\n\r\n"},
+        {"HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello", ZU_TXT_KEEP_FORM, nullptr},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.received);
+        CMessage m = DecodeAtHttp(c.received, c.flags);
+        ASSERT_TRUE(m.ok()) << m.messages;
+        EXPECT_EQ(EncodeMessage(m.val.get(), c.flags), c.written ? c.written : c.received);
+    }
+    // A body set anew takes its length, kept form or not.
+    CMessage m = DecodeAtHttp("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello", ZU_TXT_KEEP_FORM);
+    ASSERT_TRUE(m.ok()) << m.messages;
+    auto* octets = ZuAsOctetStrDV(CZuDVRef(m.val.get(), 0).FindByPath(CZuValPath("Message-Body", "data", "octets")));
+    ASSERT_NE(octets, nullptr);
+    octets->SetSize(2);
+    EXPECT_EQ(EncodeMessage(m.val.get(), ZU_TXT_KEEP_FORM).substr(17, 19), "content-length: 2\r\n");
+}
+
+} // namespace

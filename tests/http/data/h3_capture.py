@@ -57,7 +57,9 @@ def walk(obj, fn):
 def peer_headers(path):
     """The field lists a peer's debug output shows as received: (stream id, [(name, value)])."""
     lists = []
-    current = None
+    # A stream blocked on the encoder stream logs its fields after others have started theirs:
+    # the list in progress is kept per stream.
+    current = {}
     with open(path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -68,15 +70,15 @@ def peer_headers(path):
                 continue
             stream, rest = int(words[2], 16), words[3]
             if rest.endswith("headers started") or rest.endswith("trailers started"):
-                current = (stream, [])
-                lists.append(current)
+                current[stream] = (stream, [])
+                lists.append(current[stream])
             elif rest in ("headers ended", "trailers ended"):
-                current = None
-            elif current is not None and rest.startswith("[") and rest.endswith("]"):
+                current.pop(stream, None)
+            elif stream in current and rest.startswith("[") and rest.endswith("]"):
                 field = rest[1:-1]
                 cut = field.find(": ", 1)
                 if cut > 0:
-                    current[1].append((field[:cut], field[cut + 2:]))
+                    current[stream][1].append((field[:cut], field[cut + 2:]))
     return lists
 
 
@@ -109,9 +111,10 @@ def unfinished_requests(packets):
     return [sid for sid in ids if len(ports) != 2 or not all(ends.get((port, sid)) for port in ports)]
 
 
-def run_captured(tmp, name, client_args, server_args, debug):
-    """One run of the peers under a capture: (port, pcap, keys, tcpdump's counts)."""
-    port = lc.free_port()
+def run_captured(tmp, name, client_args, server_args, debug, port=None):
+    """One run of the peers under a capture: (port, pcap, keys, tcpdump's counts); port: the
+    server's port (a free one when not given)."""
+    port = port or lc.free_port()
     pcap = os.path.join(tmp, name + ".pcap")
     keys = os.path.join(tmp, name + ".keys")
     if os.path.exists(keys):
@@ -141,11 +144,11 @@ def run_captured(tmp, name, client_args, server_args, debug):
     return port, pcap, keys, counts
 
 
-def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
+def session(tmp, name, client_args, server_args=(), debug=False, keep=None, port=None):
     """Runs one session and prints its lines; with debug the peers also print what they received
     (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
     Q <server port> comes first. keep: a folder that receives the capture and its key log
-    (NAME.pcap, NAME.keys).
+    (NAME.pcap, NAME.keys); port: the server's port (a free one when not given).
 
     What is read of a capture is only judged once the capture holds the whole exchange: on a
     loaded machine tcpdump can drop packets or be stopped before it has written the last ones, so
@@ -153,7 +156,7 @@ def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
     runs at most, then the script skips and says why)."""
     runs = 3
     for attempt in range(1, runs + 1):
-        port, pcap, keys, counts = run_captured(tmp, name, client_args, server_args, debug)
+        port, pcap, keys, counts = run_captured(tmp, name, client_args, server_args, debug, port)
         out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
                               "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"],
                              capture_output=True, text=True).stdout
@@ -192,12 +195,16 @@ def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
             continue
         for part in (h3 if isinstance(h3, list) else [h3]):
             def h3node(d):
-                if "http3.stream_type" in d:
-                    print("U", sport, int(d["http3.stream_type"], 0))
-                if "http3.frame_type" in d:
-                    print("F", sport, int(d["http3.frame_type"], 0), d.get("http3.frame_length", "?"))
-                if "http3.settings.id" in d:
-                    print("G", sport, int(d["http3.settings.id"], 0), d.get("http3.settings.value", "-"))
+                # A field that occurs more than once in a node is a list.
+                listed = lambda v: v if isinstance(v, list) else [v]
+                for t in listed(d.get("http3.stream_type", [])):
+                    print("U", sport, int(t, 0))
+                lengths = listed(d.get("http3.frame_length", []))
+                for k, t in enumerate(listed(d.get("http3.frame_type", []))):
+                    print("F", sport, int(t, 0), lengths[k] if k < len(lengths) else "?")
+                values = listed(d.get("http3.settings.value", []))
+                for k, t in enumerate(listed(d.get("http3.settings.id", []))):
+                    print("G", sport, int(t, 0), values[k] if k < len(values) else "-")
             walk(part, h3node)
 
 
