@@ -136,6 +136,13 @@ void CMsgParser::AddMsg(stock_msg* msg)
     m_msgs.Add(msg);
 }
 
+bool CMsgParser::MakesShownRow(const stock_msg& msg)
+{
+    const BYTE kind = msg.GetKind();
+    if (kind == zu_msg_kind::callMarker) return false;
+    return kind != zu_msg_kind::frame || GetHookOwner()->IsEnabled();
+}
+
 void CMsgParser::ReleaseMsgs()
 {
     m_splits.clear();

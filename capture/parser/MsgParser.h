@@ -135,6 +135,11 @@ public:
     void DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMsgDecodeOutput* out = nullptr,
                    void* buffer = nullptr, CIPHookData** hookData = nullptr);
 
+    // Whether a decode of the message that makes rows gives it a shown row: every decode with
+    // rows shows its first row, and only a call marker, or a frame while the hook owner is not
+    // enabled, gets none.
+    bool MakesShownRow(const stock_msg& msg);
+
     // The messages of the trace in order (each holds one count).
     void AddMsg(stock_msg* msg);
     const CArrayEx<stock_msg*>& GetMsgs() const { return m_msgs; }
