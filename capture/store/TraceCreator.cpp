@@ -186,6 +186,9 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
     }
     m_online->Flush(m_store);
     m_store.WriteTail(m_settings.m_Decoding);
+    // The sequential pass ends with the import: what reads the trace from here on decodes its
+    // stored messages again from their snapshots.
+    parser.SetSequentialPass(false);
     if (closeAfter) m_store.CloseStore(false);
     return result;
 }
