@@ -124,9 +124,8 @@ public:
     CDecodingSettings(const CDecodingSettings&) = default;
     CDecodingSettings& operator=(const CDecodingSettings&) = default;
 
-    // The binary form, version 46 written; older versions read and converted. False at a short
-    // read, a newer version or a value out of range; a layout older than the readers know raises
-    // the archive exception "obsolete format".
+    // The binary form, version 46 written; every older version read and converted. False at a
+    // short read, a newer version or a value out of range.
     bool Serialize(CFile& file, bool storing);
 
     // The record of defaults (built once, kept for the process).
