@@ -1,5 +1,6 @@
 #include "capture/parser/MsgParser.h"
 
+#include "capture/filter/FilterEntries.h"
 #include "foundation/text/HexDump.h"
 #include "foundation/trace/Trace.h"
 #include "protocols/ip/IPFamily.h"
@@ -163,7 +164,9 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     m_pCache = std::make_unique<CZuReassCache>();
     m_reassSnapshots.Clear();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
-    MakeIntake(description.m_CallFilterEntries);
+    // The filter entries are the settings' own, unless the description gives its own.
+    MakeIntake(description.m_CallFilterEntries.empty() ? ZuCallFilterEntriesOf(m_settings)
+                                                       : description.m_CallFilterEntries);
     CCaptureHookOwner* owner = GetHookOwner();
     owner->Disable();
     owner->Configure(m_settings, m_settings.m_IPPortMaps, m_pEncoco.get(), m_bMultiThreaded != 0,

@@ -68,7 +68,8 @@ public:
     // Set for a description read back from a stored trace: its key-log path came from a file and
     // is not followed; the user's current key-log file is used instead.
     bool m_bFromStoredTrace = false;
-    // The message and call filter entries of the intake (33; none: entries that pass everything).
+    // The message and call filter entries of the intake (33), when given apart from the settings;
+    // none: the settings' link filters are the entries.
     std::vector<CCallFilterEntry> m_CallFilterEntries;
 };
 

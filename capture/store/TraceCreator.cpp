@@ -166,6 +166,9 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         ZuRef<stock_msg> held(new stock_msg());
         stock_msg* msg = held.get();
         if (!MakeMessage(frame, *msg, static_cast<uint32_t>(std::time(nullptr)))) continue;
+        // Until the store numbers it, the message carries its number in the capture, which the
+        // filter's frame-number list names.
+        msg->Set32(zu_msg_header::frameNumber, static_cast<int32_t>(a + 1));
         const uint32_t s = zu_msg_header::U32(*msg, zu_msg_header::timeSeconds);
         const uint32_t n = zu_msg_header::U32(*msg, zu_msg_header::timeNanoseconds);
         if (!m_settings.m_FirstTime.IsSet() || Earlier(s, n, m_settings.m_FirstTime)) {
