@@ -14,14 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-// A store file: positioned reads and writes over a descriptor, appends collected in a 16 KiB
-// tail buffer (the whole buffers of a long append written in one go), so that the many small
-// records of an import reach the disk in few writes. The logical file is the bytes on disk
-// followed by the tail buffer. Failures raise the framework's file exception.
+// A store file: positioned reads and writes over a descriptor, appends collected in a tail buffer
+// of 256 octets (the whole buffers of a long append, a message block, written in one go), so that
+// the small records of the call files reach the disk a buffer at a time. The logical file is the
+// bytes on disk followed by the tail buffer. Failures raise the framework's file exception.
 class CStoreFile
 {
 public:
-    static constexpr size_t kTailSize = 16384;
+    static constexpr size_t kTailSize = 256;
 
     CStoreFile() = default;
     ~CStoreFile();
