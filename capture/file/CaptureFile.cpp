@@ -127,8 +127,8 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
     if (extras) *extras = CCaptureFrameExtras();
     if (m_pHandle) {
         pcapng_packet_info info;
-        std::vector<char> comment(extras ? 0xFFFF : 0);
-        info.comment = extras ? comment.data() : nullptr;
+        if (extras && m_comment.size() < 0xFFFF) m_comment.resize(0xFFFF);
+        info.comment = extras ? m_comment.data() : nullptr;
         info.comment_capacity = extras ? 0xFFFF : 0;
         std::unique_ptr<pcapng_option_list> options;
         if (pcapng_read_packet(m_pHandle, &info, record + 4, CCaptureFrame::kMaxData, extras ? &options : nullptr) !=
@@ -159,6 +159,7 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
             stop = true;
             return false;
         }
+        if (extras) extras->m_ExtensionPresent = m_pcap.IsExtended();
         captured = std::min(captured, CCaptureFrame::kMaxData);
         seconds = static_cast<uint32_t>(time.seconds);
         nanoseconds = time.nanoseconds;

@@ -39,7 +39,9 @@ struct CCaptureFrameExtras
     int32_t m_Interface = -1;
     std::vector<uint8_t> m_Options;
     bool m_OptionsPresent = false;
+    // The eight octets after an extended classic record header, as they lie in the file.
     PcapRecordExtension m_Extension;
+    bool m_ExtensionPresent = false;
 };
 
 class CCaptureFile
@@ -82,6 +84,8 @@ private:
     CString m_strPath;
     // The link type of the frame read last, its link code and whether the import takes it (the
     // answers depend on the type alone).
+    // The room a packet's comment is read into (kept from packet to packet).
+    std::vector<char> m_comment;
     int32_t m_nCheckedLinkType = -1;
     int32_t m_nCheckedLinkCode = -1;
     bool m_bCheckedLinkUsable = false;

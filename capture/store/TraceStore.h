@@ -184,7 +184,8 @@ public:
     // the block has none.
     bool GetBlockBytes(size_t index, const BYTE*& data, size_t& size);
     // A message read back from a block gets the fields its stored form leaves out (link type,
-    // wire length, decoder code, direction), as they were when it was stored.
+    // wire length, decoder code, direction, the extended record's octets), as they were when it
+    // was stored.
     void RestoreFrameFields(stock_msg& msg) const;
     const std::vector<uint64_t>& GetBlockOffsets() const { return m_offsets; }
     size_t GetBlockCount() const { return m_blockCount; }
@@ -244,6 +245,8 @@ private:
         uint32_t m_WireLength;
         int32_t m_DecoderCode;
         BYTE m_Direction;
+        bool m_HasExtension;
+        BYTE m_Extension[8];
     };
     std::vector<CFrameFields> m_frameFields;
 };

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+// A bit of the record's flag word: a call marker stored in a trace ends the run of time deltas,
+// so that the message after it has no delta of its own. Off by default.
+constexpr uint32_t kZuFlagMarkerClearsTime = 0x1000;
+
 constexpr int kZuLinkCount = 32;     // signalling links
 constexpr int kZuLinkTableSize = 33; // one entry per link and the shared entry (index 32)
 constexpr int kZuSharedLink = 32;

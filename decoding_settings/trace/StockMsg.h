@@ -191,6 +191,11 @@ public:
     // held by one count, dropped when the message goes.
     bool m_HoldsCalls = false;
 
+    // The eight octets that follow an extended classic record header (interface index, protocol,
+    // packet type and pad, as they lie in the capture); not part of the flat form.
+    BYTE m_Extension[8] = {};
+    bool m_HasExtension = false;
+
     // What the decoder and the intake keep beside the stored record (not part of the flat form).
     CString m_Summary;
     BYTE m_SummaryFlag = 0;
