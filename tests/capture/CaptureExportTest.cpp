@@ -683,9 +683,12 @@ TEST_F(CaptureExportTest, SettingsThatCannotBeStoredAreReportedAndTheImportGoesO
     CZuSDL model;
     CZuCaptureImportOutcome outcome;
     EXPECT_TRUE(ZuImportCaptureToFlowchart(path.c_str(), ui, model, &outcome, &Set().ip));
-    ASSERT_FALSE(ui.boxes.empty());
-    EXPECT_EQ(0u, ui.boxes[0].first.find("The decoding settings could not be saved.\n"));
+    // Neither can the file be read where a file stands for its folder: both are told.
+    ASSERT_EQ(2u, ui.boxes.size());
+    EXPECT_EQ(0u, ui.boxes[0].first.find("The decoding settings could not be read; the defaults are used.\n"));
+    EXPECT_EQ(0u, ui.boxes[1].first.find("The decoding settings could not be saved.\n"));
     EXPECT_EQ(UINT(MB_ICONERROR), ui.boxes[0].second);
+    EXPECT_EQ(UINT(MB_ICONERROR), ui.boxes[1].second);
     EXPECT_EQ(1u, outcome.m_nSteps);
 }
 
