@@ -69,13 +69,16 @@ public:
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         if (!loop) return false;
         m_filter.m_rearm = false;
-        bool goOn = true;
-        if (!m_app.ProcessOnePendingEvent()) goOn = loop->Dispatch();
+        // The toolkit's answer of a dispatch is not the program's end: on GTK it tells that the
+        // innermost loop was asked to stop, which is also asked of the enclosing loops each time a
+        // nested (modal) loop ends, so that they look at their own end, and which ends the modal
+        // loop itself only once the pump has returned to it. The program ends through
+        // ExitMainLoop alone.
+        if (!m_app.ProcessOnePendingEvent()) loop->Dispatch();
         if (m_app.m_quitRequested) {
             m_app.m_quitRequested = false;
             return false;
         }
-        if (!goOn) return false;
         rearms = m_filter.m_rearm;
         return true;
     }
