@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -228,6 +229,30 @@ bool ZuIsPcapngFile(const char* path)
     const bool read = std::fread(b, 1, 4, f) == 4;
     std::fclose(f);
     return read && b[0] == 0x0A && b[1] == 0x0D && b[2] == 0x0D && b[3] == 0x0A;
+}
+
+bool ZuIsCaptureFile(const char* path)
+{
+    const std::string p(path ? path : "");
+    if (p.empty()) return false;
+    if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+        unsigned char b[4] = {};
+        const bool read = std::fread(b, 1, 4, f) == 4;
+        std::fclose(f);
+        if (read) {
+            const uint32_t word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+            for (uint32_t magic :
+                 {0x0A0D0D0Au, 0xA1B2C3D4u, 0xD4C3B2A1u, 0xA1B23C4Du, 0x4D3CB2A1u, 0xA1B2CD34u, 0x34CDB2A1u})
+                if (word == magic) return true;
+            return false;
+        }
+        if (std::error_code ec; !std::filesystem::is_directory(p, ec)) return false;
+    }
+    const size_t dot = p.rfind('.');
+    if (dot == std::string::npos || p.find('/', dot) != std::string::npos) return false;
+    std::string ext = p.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".pcap" || ext == ".cap" || ext == ".pcapng";
 }
 
 CString ZuGetUserDataFolder(const char* subfolder)

@@ -97,6 +97,11 @@ int32_t ZuCaptureLinkCode(int32_t linkType);
 // Whether the path names a pcapng capture: by the extension ".pcapng", else by a first word
 // 0x0A0D0D0A (little-endian) of an existing file.
 bool ZuIsPcapngFile(const char* path);
+// Whether the path names a capture the import reads: a file that begins with the word of a pcapng
+// section or of a classic pcap header (either byte order, microseconds, nanoseconds or the
+// extended records); a path that cannot be read, by its extension ".pcap", ".cap" or ".pcapng"
+// (in any case).
+bool ZuIsCaptureFile(const char* path);
 // The per-user data folder: $XDG_DATA_HOME (default ~/.local/share), the maker's name, then the
 // subfolder (the product's name when empty). No folder is made.
 CString ZuGetUserDataFolder(const char* subfolder);

@@ -203,7 +203,11 @@ bool CZuGuiApp::OnInit()
     // without one the example flowchart is.
     CString path = m_info.m_strFileName;
     if (path.IsEmpty() && m_info.m_bRecent) path = GetRecentFile(0);
-    const bool example = path.IsEmpty();
+    // A capture (named, or the recent entry) is imported into a new flowchart once the window
+    // shows; until then a new document stands in its place.
+    CString capture;
+    if (ZuIsCaptureToImport(path)) std::swap(capture, path);
+    const bool example = path.IsEmpty() && capture.IsEmpty();
     if (example) path = ZuGetDefaultExample(programDir);
 
     // The Output bar holds the Output pane; the Elements bar the block palette.
@@ -246,6 +250,8 @@ bool CZuGuiApp::OnInit()
     m_idleTimer.Start(1000);
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
+    if (!capture.IsEmpty())
+        CallAfter([this, capture] { GetDriver().DoOutsideRun([this, capture] { m_importCapture(capture); }); });
     if (m_info.m_bRun) StartRunAfterDelay(m_info.m_nDelay);
     return true;
 }
@@ -254,6 +260,11 @@ void CZuGuiApp::OpenDocument(const CString& path)
 {
     if (path.IsEmpty()) {
         NewDocument(GetEngineKind());
+        return;
+    }
+    // A capture is imported into a new flowchart, as its recent-file entry is.
+    if (ZuIsCaptureToImport(path) && m_importCapture) {
+        m_importCapture(path);
         return;
     }
     // The template that accepts the file opens it; with none the framework's message.
@@ -265,7 +276,7 @@ void CZuGuiApp::OpenDocument(const CString& path)
         }
     auto* own = dynamic_cast<CSingleDocTemplateSDIsInSameFrame*>(chosen);
     if (!own) {
-        ZuMessageBox("Failed to open document.", MB_OK | MB_ICONERROR, IDOK);
+        ZuMessageBox(ZuNotADocumentText(path), MB_OK | MB_ICONERROR, IDOK);
         return;
     }
     own->OpenDocumentFile(path, TRUE, TRUE);
