@@ -39,6 +39,7 @@
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
 
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
@@ -247,6 +248,8 @@ bool CZuGuiApp::OnInit()
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
     if (m_info.m_bRun) StartRunAfterDelay(m_info.m_nDelay);
+    // The acceptance suite's trace learns when the program takes input.
+    CallAfter([] { ZuUiTrace("ready", {}); });
     return true;
 }
 
