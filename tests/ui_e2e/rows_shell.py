@@ -21,7 +21,7 @@ ROWS = [
     Row("Tools > Options...", "tools", reach=[Menu("t", Item("Options..."))], expect=[Window("^Options$")],
         cleanup=[CloseWindow("^Options$")]),
     # File
-    Row("File > Import Capture... opens its file chooser", "file", reach=[Menu("f", Item("Import Capture..."))],
+    Row("File > Import Capture opens its file chooser", "file", reach=[Menu("f", Item("Import Capture"))],
         expect=[Window("^Import Capture$")], cleanup=[CloseWindow("^Import Capture$")]),
     # The menu keys reach the menus wherever the keyboard focus is.
     Row("Alt+E with the focus in the Objects tree", "focus", reach=[ShowPane("Objects"), Focus("objects"), Keys("alt+e")],
