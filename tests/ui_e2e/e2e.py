@@ -422,6 +422,9 @@ class Type:
     def __init__(self, text):
         self.text = text
 
+    def __repr__(self):
+        return "Type(%r)" % self.text
+
     def run(self, wb):
         wb.type(self.text)
 
@@ -531,6 +534,9 @@ class ChooseFile:
 class Wait:
     def __init__(self, seconds):
         self.seconds = seconds
+
+    def __repr__(self):
+        return "Wait(%s)" % self.seconds
 
     def run(self, wb):
         time.sleep(self.seconds)

@@ -16,7 +16,18 @@ def missing_file(ctx):
     ctx.args = ["--nosplash", os.path.join(ctx.work, "no-such-flowchart.qdl")]
 
 
+def toolkit_warnings(wb):
+    """The toolkit's complaints the program printed (GTK criticals and warnings, pixman bugs)."""
+    return [line for line in wb.output_text().splitlines()
+            if "Gtk-CRITICAL" in line or "Gtk-WARNING" in line or "pixman" in line or "GLib-CRITICAL" in line]
+
+
 ROWS = [
+    # Start-up: the main window with the example, and not one complaint of the toolkit on the way.
+    Row("Start-up with the splash prints no toolkit warnings", "startup", args=[], fresh=True,
+        reach=[Wait(1.0)],
+        expect=[Window(r"^NTP-Time-Poll\.qdl \[Marlowin\]$"),
+                Check(lambda wb: not toolkit_warnings(wb), "no Gtk-CRITICAL, Gtk-WARNING or pixman lines")]),
     # Tools
     Row("Tools > Options...", "tools", reach=[Menu("t", Item("Options..."))], expect=[Window("^Options$")],
         cleanup=[CloseWindow("^Options$")]),

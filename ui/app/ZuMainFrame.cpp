@@ -26,6 +26,7 @@
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/views/TabViewEx.h"
 
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/docview.h>
@@ -62,6 +63,25 @@ const CBar* FindBar(int32_t id)
     for (const CBar& b : kBars)
         if (b.id == id) return &b;
     return nullptr;
+}
+
+// Gives every window below the frame its size event now, from the top down: sizers, splitters
+// and the pages of tabbed windows place their children at the sizes they are mapped with (the
+// toolkit sends size events only after it has laid a window out).
+void LayOutChildren(wxWindow* window)
+{
+    // A tabbed window's pages get the size of its page area.
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+        const wxSize frame = book->CalcSizeFromPage(wxSize(0, 0));
+        const wxSize page(std::max(0, book->GetSize().x - frame.x), std::max(0, book->GetSize().y - frame.y));
+        for (size_t i = 0; i < book->GetPageCount(); ++i)
+            book->GetPage(i)->SetSize(page);
+    }
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) continue;
+        child->SendSizeEvent();
+        LayOutChildren(child);
+    }
 }
 
 // The profile value of the docking layout (the docking manager's own text).
@@ -402,6 +422,17 @@ void CZuMainFrame::ShowWithPlacement()
     case 7: Iconize(true); break;
     default: break;
     }
+    // The toolkit lays a frame out once when it maps it, before the window manager's decorations
+    // and the frame's final size are known: its menu bar and toolbar get a few pixels and the
+    // panes the sizes of the frame as it was made, less than some of their controls need, and the
+    // toolkit complains. The frame is mapped with its bars and panes hidden; they are shown and
+    // laid out once the frame has its size.
+    if (m_pToolBar) m_pToolBar->Hide();
+    if (GetMenuBar()) GetMenuBar()->Hide();
+    wxAuiPaneInfoArray& panes = m_aui.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].window && std::getenv("NOHIDE") == nullptr) panes[i].window->Hide();
+    Bind(wxEVT_SIZE, &CZuMainFrame::OnFirstSize, this);
     Show(true);
     // Window managers place a new window on their own, some only a moment after it is shown:
     // the restored rectangle is applied again while the frame stands elsewhere during its first
@@ -426,6 +457,20 @@ void CZuMainFrame::ShowWithPlacement()
         });
         m_placementTimer.Start(100);
     }
+}
+
+void CZuMainFrame::OnFirstSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (!IsShown()) return;
+    Unbind(wxEVT_SIZE, &CZuMainFrame::OnFirstSize, this);
+    CallAfter([this] {
+        if (GetMenuBar()) GetMenuBar()->Show();
+        if (m_pToolBar) m_pToolBar->Show();
+        // The docking manager shows the panes its layout holds, at the frame's size.
+        m_aui.Update();
+        LayOutChildren(this);
+    });
 }
 
 void CZuMainFrame::OnMoveOrSize()
