@@ -210,12 +210,6 @@ bool ZuIsCaptureToImport(const CString& path)
     return !path.IsEmpty() && ZuIsCaptureRecentFile(path) && ZuIsCaptureFile(path);
 }
 
-CString ZuNotADocumentText(const CString& path)
-{
-    return ZuFormat("Failed to open document.\n\"%s\" is neither a QDL flowchart nor a capture file.",
-                    path.GetString());
-}
-
 void ZuInstallCaptureImport(CZuApp& app, wxWindow* parent)
 {
     ZuInitCaptureExportOptions();

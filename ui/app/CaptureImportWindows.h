@@ -62,7 +62,5 @@ void ZuRunCaptureImport(const CString& path, wxWindow* parent);
 // Whether a path given to File > Open or on the command line is a capture to import: not a
 // flowchart (".qdl") and a capture by its first octets, or by its extension when it cannot be read.
 bool ZuIsCaptureToImport(const CString& path);
-// The message for a file that is neither a flowchart nor a capture, naming it.
-CString ZuNotADocumentText(const CString& path);
 // The command "Import Capture..." and the recent captures go to ZuRunCaptureImport.
 void ZuInstallCaptureImport(CZuApp& app, wxWindow* parent);

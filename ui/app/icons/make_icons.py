@@ -102,6 +102,17 @@ def funnel(colour, minus=False):
     return draw
 
 
+def pane(colour):
+    def draw(d, s):
+        k = s / 16
+        d.rectangle([1 * k, 2 * k, 14 * k, 13 * k], fill=WHITE, outline=BLACK)
+        d.rectangle([1 * k, 2 * k, 14 * k, 4 * k], fill=colour, outline=BLACK)
+        for i in range(3):
+            y = (6 + 2 * i) * k
+            d.line([3 * k, y, 12 * k, y], fill=(60, 60, 60, 255), width=max(1, int(k)))
+    return draw
+
+
 def level(lines, filtered):
     base = page((60, 60, 60, 255), lines)
 
@@ -116,6 +127,8 @@ def level(lines, filtered):
 
 ICONS = {
     128: page((40, 120, 220, 255), 3),            # flowchart file
+    148: pane((90, 130, 220, 255)),               # output
+    157: letter_tile((255, 250, 210, 255), "x="), # variables
     188: folder((250, 210, 110, 255)),            # open
     190: disk((90, 130, 220, 255)),               # save
     283: letter_tile((220, 240, 255, 255), "C"),  # import capture
@@ -145,7 +158,10 @@ for i, lines in enumerate([0, 1, 2, 3]):
     ICONS[295 + i] = level(lines, True)
 ICONS.update({310: level(4, False), 320: level(4, False), 328: level(1, False),
               311: level(4, True), 321: level(4, True), 329: level(1, True)})
-SIZES = {16: list(ICONS)}
+# The main toolbar's buttons and its Output state images are 24 x 24.
+TOOLBAR = [283, 188, 190, 280, 281, 157, 148, 194, 324, 202, 206,
+           267, 268, 269, 270, 310, 320, 328, 295, 296, 297, 298, 311, 321, 329]
+SIZES = {16: list(ICONS), 24: TOOLBAR}
 # "Show Timestamps" has its own 32 x 32 list, "filter..." its own 24 x 24 one.
 EXTRA = {(299, 24): funnel((90, 150, 250, 255)), (164, 32): letter_tile((220, 220, 220, 255), "T")}
 
@@ -153,7 +169,7 @@ EXTRA = {(299, 24): funnel((90, 150, 250, 255)), (164, 32): letter_tile((220, 22
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png")
     os.makedirs(out, exist_ok=True)
-    items = [((i, 16), ICONS[i]) for i in ICONS] + list(EXTRA.items())
+    items = [((i, size), ICONS[i]) for size, ids in SIZES.items() for i in ids] + list(EXTRA.items())
     for (icon, size), draw in items:
         img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
         draw(ImageDraw.Draw(img), size)
