@@ -23,12 +23,6 @@ using namespace exportframes;
 
 namespace {
 
-CUpperSet& Set()
-{
-    static CUpperSet set;
-    return set;
-}
-
 // A value set of pairs (low, high), the rest all ones.
 CZuValue34 Ranges(std::initializer_list<std::pair<uint16_t, uint16_t>> pairs)
 {
@@ -58,20 +52,14 @@ struct CFilterUI : IZuCaptureImportUI
     IZuImportProgress& GetProgress() override { return progress; }
 };
 
-class FilterEntriesTest : public TempFolderTest
+class FilterEntriesTest : public CUpperSetTest
 {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        ZuSetCurrentRegistry(&Set().reg);
+        CUpperSetTest::SetUp();
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
         setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ZuSetCurrentRegistry(nullptr);
-        TempFolderTest::TearDown();
     }
     // A capture of four frames one second apart: DNS to port 53, NTP, DNS, NTP (capture frames
     // 1 to 4); imported with the shared entry edited, the destination ports of the frames kept.
@@ -88,7 +76,7 @@ protected:
         std::unique_ptr<CTraceCreator> trace;
         CFilterUI ui;
         ui.edit = edit;
-        EXPECT_EQ("", std::string(file.ImportToTrace(P("c.pcap").c_str(), trace, ui, &Set().ip)));
+        EXPECT_EQ("", std::string(file.ImportToTrace(P("c.pcap").c_str(), trace, ui, &SharedUpperSet().ip)));
         std::vector<int> ports;
         if (!trace) return ports;
         for (uint32_t i = 0; i < trace->GetStore().GetMessageCount(); ++i) {

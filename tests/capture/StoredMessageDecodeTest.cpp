@@ -17,12 +17,6 @@ using namespace exportframes;
 
 namespace {
 
-CUpperSet& Set()
-{
-    static CUpperSet set;
-    return set;
-}
-
 std::string Be32(uint32_t v)
 {
     return Be16(static_cast<int>(v >> 16)) + Be16(static_cast<int>(v & 0xFFFF));
@@ -84,19 +78,8 @@ std::string DecodeChain(CMsgParser& parser, stock_msg& msg, const CArrayEx<CZuPC
     return Chain(record);
 }
 
-class StoredMessageDecodeTest : public TempFolderTest
+class StoredMessageDecodeTest : public CUpperSetTest
 {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        ZuSetCurrentRegistry(&Set().reg);
-    }
-    void TearDown() override
-    {
-        ZuSetCurrentRegistry(nullptr);
-        TempFolderTest::TearDown();
-    }
 };
 
 } // namespace
@@ -118,7 +101,7 @@ TEST_F(StoredMessageDecodeTest, StoredMessageDecodesFullyWhateverPassTheParserIs
     ASSERT_EQ("", std::string(file.Open(P("tcp.pcap").c_str())));
     CCaptureImportSettings settings;
     settings.m_Decoding = Settings().m_Settings;
-    CTraceCreator trace(file, settings, &Set().ip);
+    CTraceCreator trace(file, settings, &SharedUpperSet().ip);
     ASSERT_EQ("", std::string(trace.Create(P("s").c_str(), false, nullptr)));
     CMsgParser& parser = trace.GetOnlineManager().GetParser();
     // The import's pass is over when the import is.
@@ -149,14 +132,14 @@ TEST_F(StoredMessageDecodeTest, MessageWithoutSnapshotIsReassembledThroughTheCac
     MsgPtr second(MakeFrameMsg(
         Bytes(TcpFrame(kA, 40000, kB, 53, 1001 + static_cast<uint32_t>(half), 5001, 0x18, query.substr(half))), 0, 1));
     first->m_bReassUnset = second->m_bReassUnset = true;
-    CMsgParser parser(&Set().ip);
+    CMsgParser parser(&SharedUpperSet().ip);
     parser.Reset(Settings());
     EXPECT_EQ("Ethernet II:IPv4:TCP", DecodeChain(parser, *first));
     EXPECT_EQ("Ethernet II:IPv4:TCP:DNS", DecodeChain(parser, *second));
     EXPECT_FALSE(first->m_bReassUnset);
     EXPECT_FALSE(second->m_bReassUnset);
     EXPECT_FALSE(second->m_Reass.empty());
-    CMsgParser alone(&Set().ip);
+    CMsgParser alone(&SharedUpperSet().ip);
     alone.Reset(Settings());
     EXPECT_EQ("Ethernet II:IPv4:TCP:DNS", DecodeChain(alone, *second));
 }
@@ -165,11 +148,11 @@ TEST_F(StoredMessageDecodeTest, MessageWithoutSnapshotIsReassembledThroughTheCac
 // UDP leads there and the DNS of a UDP frame is not decoded; without one it is.
 TEST_F(StoredMessageDecodeTest, StartArgumentIsTheProvidersTargetList)
 {
-    CMsgParser parser(&Set().ip);
+    CMsgParser parser(&SharedUpperSet().ip);
     parser.Reset(Settings());
     MsgPtr msg(MakeFrameMsg(Bytes(DnsFrame(kA, 5000, kB, 53)), 0, 0));
     EXPECT_EQ("Ethernet II:IPv4:UDP:DNS", DecodeChain(parser, *msg));
     CArrayEx<CZuPCO*> targets;
-    targets.Add(Set().ip.m_pTCP);
+    targets.Add(SharedUpperSet().ip.m_pTCP);
     EXPECT_EQ("Ethernet II:IPv4:UDP", DecodeChain(parser, *msg, &targets));
 }

@@ -27,12 +27,6 @@ using namespace exportframes;
 
 namespace {
 
-CUpperSet& Set()
-{
-    static CUpperSet set;
-    return set;
-}
-
 // The answer to DnsQuery (QR set), from the server.
 std::string DnsAnswerFrame(int id)
 {
@@ -41,13 +35,12 @@ std::string DnsAnswerFrame(int id)
     return Ethernet(Ipv4(kB, kA, 17, Udp(53, 5000, answer)));
 }
 
-class TraceContentTest : public TempFolderTest
+class TraceContentTest : public CUpperSetTest
 {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        ZuSetCurrentRegistry(&Set().reg);
+        CUpperSetTest::SetUp();
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
         setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
         m_saved = ZuGetGlobalDecodingSettings();
@@ -55,8 +48,7 @@ protected:
     void TearDown() override
     {
         ZuGetGlobalDecodingSettings() = m_saved;
-        ZuSetCurrentRegistry(nullptr);
-        TempFolderTest::TearDown();
+        CUpperSetTest::TearDown();
     }
     // Imports the capture file into a store of its own (DNS on UDP 53, checksums not checked).
     CTraceCreator& Load(const std::string& bytes, const char* name, IZuImportProgress* progress = nullptr,
@@ -68,7 +60,7 @@ protected:
         m_settings.m_Decoding.m_IPPortMaps = ZuGetDefaultPortMaps();
         m_settings.m_Decoding.m_OtherFlags |= zu_capture::noChecksumUdp | zu_capture::noChecksumIp;
         m_settings.m_Decoding.m_Flags |= flags;
-        m_creator = std::make_unique<CTraceCreator>(*m_file, m_settings, &Set().ip);
+        m_creator = std::make_unique<CTraceCreator>(*m_file, m_settings, &SharedUpperSet().ip);
         const CString r = m_creator->Create(P(std::string(name) + ".store").c_str(), false, progress);
         if (result)
             *result = r;
@@ -227,7 +219,7 @@ TEST_F(TraceContentTest, UnreadableSettingsFileIsReportedAndTheDefaultsUsed)
     } ui;
     CCaptureFile file;
     std::unique_ptr<CTraceCreator> trace;
-    EXPECT_EQ("", std::string(file.ImportToTrace(P("c.pcap").c_str(), trace, ui, &Set().ip)));
+    EXPECT_EQ("", std::string(file.ImportToTrace(P("c.pcap").c_str(), trace, ui, &SharedUpperSet().ip)));
     ASSERT_EQ(1u, ui.boxes.size());
     EXPECT_EQ(0u, ui.boxes[0].find("The decoding settings could not be read; the defaults are used.\n")) << ui.boxes[0];
     ASSERT_TRUE(trace);
