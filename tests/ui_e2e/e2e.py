@@ -34,6 +34,9 @@ Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, ex
     setup    a function(ctx) called before the program starts; ctx.work is the row's scratch
              folder, ctx.args may be changed there (e.g. to name a fixture file made there)
     exits    the row ends the program (the last check is then not that it is alive)
+    while_starting  a function(wb) run right after the program was started, before the main
+             window is waited for (the row gets a program of its own); it answers None, or a
+             text that says what was wrong
     Every row ends with a screenshot (artefacts/<area>/<group>/<nn>-<name>.png) and, unless
     exits is set, the check that the program is still alive.
 
@@ -739,10 +742,11 @@ class Check:
 
 class Row:
     def __init__(self, name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
-                 timeout=15):
+                 timeout=15, while_starting=None):
         self.name, self.group, self.reach, self.expect = name, group, list(reach), list(expect)
         self.cleanup, self.args, self.setup = list(cleanup), list(args), setup
         self.fresh, self.exits, self.timeout = fresh, exits, timeout
+        self.while_starting = while_starting
         self.since = 0
 
 
@@ -781,12 +785,22 @@ def run_group(row_file, group, marlowin, artefacts):
             ctx = RowContext(work, row.args)
             if row.setup:
                 row.setup(ctx)
-            if wb is None or row.fresh or ctx.args != wb.args or not wb.alive():
+            early = None
+            if wb is None or row.fresh or row.while_starting or ctx.args != wb.args or not wb.alive():
                 if wb is not None:
                     wb.close()
                 wb = Workbench(marlowin, work, ctx.args,
                                wait_title=None if row.exits else MAIN_TITLE)
-                wb.start()
+                if row.while_starting:
+                    wb.wait_title = None
+                    wb.start()
+                    early = row.while_starting(wb)
+                    if not row.exits:
+                        wb.win = wb.wait_window(MAIN_TITLE, 60)
+                        if wb.win:
+                            wb.wait_ready()
+                else:
+                    wb.start()
                 if not row.exits and not wb.win:
                     failures.append((row.name, ["the main window never showed: " + wb.output_text()[-800:]]))
                     log("FAIL %s: no main window" % row.name)
@@ -797,6 +811,8 @@ def run_group(row_file, group, marlowin, artefacts):
             baseline = set(wb.windows())
             row.since = wb.mark()
             problems = []
+            if early:
+                problems.append("while starting: " + early)
             try:
                 for step in row.reach:
                     step.run(wb)

@@ -16,6 +16,42 @@ def missing_file(ctx):
     ctx.args = ["--nosplash", os.path.join(ctx.work, "no-such-flowchart.qdl")]
 
 
+def splash_painted(wb):
+    """The splash window (the product's name, 580 x 320, no frame) while the program starts: its
+    picture and the product's name drawn on it, as a screenshot of the window taken as soon as
+    it shows. Answers None when so, else what was seen."""
+    import subprocess
+    import time as _time
+    from e2e import geometry, visible_windows
+    end = _time.time() + 30
+    found = None
+    while _time.time() < end and not found:
+        for w, title in visible_windows().items():
+            if title == "Marlowin" and geometry(w)[2:] == (580, 320):
+                found = w
+                break
+        if not wb.running():
+            return "the program ended before its splash showed"
+        _time.sleep(0.02)
+    if not found:
+        return "no splash window"
+    path = os.path.join(wb.work, "splash.png")
+    subprocess.run(["import", "-window", found, path], capture_output=True, timeout=20)
+    try:
+        from PIL import Image
+        img = Image.open(path).convert("RGB")
+    except Exception as e:  # the window went before the picture was taken
+        return "no picture of the splash (%s)" % e
+    band = img.getpixel((310, 96))
+    name = [img.getpixel((x, y)) for x in range(320, 440) for y in range(102, 127)]
+    white = sum(1 for p in name if min(p) > 230)
+    if max(abs(a - b) for a, b in zip(band, (40, 70, 120))) > 12:
+        return "the splash's picture is not drawn (pixel %s where its band is)" % (band,)
+    if white < 20:
+        return "the product's name is not drawn on the splash (%d light pixels)" % white
+    return None
+
+
 def toolkit_warnings(wb):
     """The toolkit's complaints the program printed (GTK criticals and warnings, pixman bugs)."""
     return [line for line in wb.output_text().splitlines()
@@ -24,6 +60,8 @@ def toolkit_warnings(wb):
 
 ROWS = [
     # Start-up: the main window with the example, and not one complaint of the toolkit on the way.
+    Row("The splash shows its picture and texts from the moment it is on the screen", "startup", args=[],
+        while_starting=splash_painted, reach=[], expect=[Alive()]),
     Row("Start-up with the splash prints no toolkit warnings", "startup", args=[], fresh=True,
         reach=[Wait(1.0)],
         expect=[Window(r"^NTP-Time-Poll\.qdl \[Marlowin\]$"),
