@@ -31,6 +31,8 @@ def clipboard(target):
     return r.stdout if r.returncode == 0 else b""
 
 
+# The Output pane's filter command, in the Watch pane's menu.
+FILTER_COMMAND = 34922
 TRACE = os.path.join(tempfile.mkdtemp(prefix="marlowin-output-trace-"), "ui-trace.jsonl")
 
 
@@ -95,9 +97,9 @@ class Workbench:
         return out.split() if rc == 0 else None
 
     def set_filter(self, text):
-        """The Watch pane's "Filter..." (the Output pane's filter dialog), the text typed, OK. The
-        menu's items are read from the program's observation trace (where "Filter..." stands
-        among the enabled ones)."""
+        """The Watch pane's "Filter..." (the Output pane's filter dialog; its update rule names it
+        "Instance Filter..." or "Modify Filter..."), the text typed, OK. The menu's items are read
+        from the program's observation trace (where the item stands among the enabled ones)."""
         dialog = None
         x, y, w, h = geometry(self.win)
         for _ in range(3):
@@ -116,7 +118,7 @@ class Workbench:
             xdo("click", "3")
             menu = None
             for _ in range(40):
-                menus = [m for m in trace_lines("menu", since) if any(i.get("text") == "Filter..." for i in m["items"])]
+                menus = [m for m in trace_lines("menu", since) if any(i.get("id") == FILTER_COMMAND for i in m["items"])]
                 if menus:
                     menu = menus[-1]
                     break
@@ -125,7 +127,7 @@ class Workbench:
                 xdo("key", "Escape")
                 continue
             enabled = [i for i in menu["items"] if not i.get("sep") and i["enabled"]]
-            target = [i for i in enabled if i["text"] == "Filter..."]
+            target = [i for i in enabled if i["id"] == FILTER_COMMAND]
             if not target:
                 xdo("key", "Escape")
                 continue

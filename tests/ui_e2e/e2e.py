@@ -68,6 +68,9 @@ Checks (each has check(wb) -> None when it holds, else a text saying what was se
     File(path, regex=None)         the file exists (and its text matches)
     Exited(code=None, nonzero=False)  the program has ended (with that code / not with 0)
     Alive()                        the program runs and its main window is there
+    OutputLine(regex)              a line of the Output pane matches (copied with Ctrl+A, Ctrl+C)
+    NoToolkitWarnings(*patterns)   no line of the program's output since the row began matches a
+                                   pattern (default: Gtk-CRITICAL, Gtk-WARNING, pixman, GLib-CRITICAL)
     Check(fn, what)                fn(wb) answers true when it holds
 
 Workbench (wb), the running program:
@@ -77,6 +80,7 @@ Workbench (wb), the running program:
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
     wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`
     wb.menus(title) -> traced openings of that menu; wb.clipboard() -> text
+    wb.output_pane_text() -> the Output pane's lines; wb.output_text() -> the program's stdout/err
     wb.close() -> exit code (Alt+F4 on the main window, answering "No" to a save question)
 
 Running: e2e.py --run ROWFILE --group GROUP MARLOWIN ARTEFACTS   (exit 0 when every row passed)
@@ -335,7 +339,17 @@ class Workbench:
     def menus(self, title, since=0):
         return [m for m in self.trace("menu", since) if plain(m.get("title", "")) == plain(title)]
 
+    def output_pane_text(self):
+        """The Output pane's lines as a user copies them: a click into the pane, Ctrl+A, Ctrl+C,
+        the clipboard's text (the pane must be shown)."""
+        Focus("output").run(self)
+        self.key("ctrl+a")
+        self.key("ctrl+c")
+        time.sleep(0.4)
+        return self.clipboard()
+
     def output_text(self):
+        """What the program wrote to its standard output and error so far."""
         try:
             with open(self.out_path, encoding="utf-8", errors="replace") as f:
                 return f.read()
@@ -693,6 +707,42 @@ class File:
         return "file %s %s" % (path, "missing" if not os.path.exists(path) else "lacks %r" % self.regex)
 
 
+class OutputLine:
+    """A line of the Output pane (copied from it as a user does) matches the regex."""
+
+    def __init__(self, regex):
+        self.regex = regex
+
+    def __repr__(self):
+        return "OutputLine(%r)" % self.regex
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        text = ""
+        while time.time() < end:
+            text = wb.output_pane_text()
+            if re.search(self.regex, text, re.M):
+                return None
+            time.sleep(0.5)
+        return "the Output pane holds no line %r (it holds %r)" % (self.regex, text[-400:])
+
+
+class NoToolkitWarnings:
+    """The program printed no complaint of the toolkit since the row began: no line that matches
+    one of the patterns (default: any GTK critical or warning, and pixman's bug reports)."""
+
+    def __init__(self, *patterns):
+        self.patterns = patterns or (r"Gtk-CRITICAL", r"Gtk-WARNING", r"pixman", r"GLib-CRITICAL")
+
+    def __repr__(self):
+        return "NoToolkitWarnings(%s)" % ", ".join(self.patterns)
+
+    def check(self, wb, row):
+        text = wb.output_text()[row.output_since:]
+        bad = [line for line in text.splitlines() if any(re.search(p, line) for p in self.patterns)]
+        return None if not bad else "the toolkit complained: %s" % bad[:4]
+
+
 class Exited:
     def __init__(self, code=None, nonzero=False):
         self.code, self.nonzero = code, nonzero
@@ -748,6 +798,7 @@ class Row:
         self.fresh, self.exits, self.timeout = fresh, exits, timeout
         self.while_starting = while_starting
         self.since = 0
+        self.output_since = 0
 
 
 class RowContext:
@@ -810,6 +861,7 @@ def run_group(row_file, group, marlowin, artefacts):
             wb.work = work
             baseline = set(wb.windows())
             row.since = wb.mark()
+            row.output_since = 0 if row.while_starting else len(wb.output_text())
             problems = []
             if early:
                 problems.append("while starting: " + early)

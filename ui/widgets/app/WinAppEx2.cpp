@@ -76,7 +76,11 @@ public:
             m_app.m_quitRequested = false;
             return false;
         }
-        if (!goOn) return false;
+        // Only a quit the program asked for ends the pump. The toolkit's dispatch also answers
+        // false when the loop it runs in was told to look again whether it is to end, which it is
+        // each time a nested loop (a modal dialog's) has ended: that is no quit, and taking it
+        // for one ended the whole program after a modal dialog inside a command that pumps.
+        (void)goOn;
         rearms = m_filter.m_rearm;
         return true;
     }
