@@ -126,14 +126,16 @@ class Workbench:
             if not menu:
                 xdo("key", "Escape")
                 continue
-            enabled = [i for i in menu["items"] if not i.get("sep") and i["enabled"]]
-            target = [i for i in enabled if i["id"] == FILTER_COMMAND]
-            if not target:
+            if not any(i.get("id") == FILTER_COMMAND and i["enabled"] for i in menu["items"]):
                 xdo("key", "Escape")
                 continue
-            # A menu opened by the mouse selects nothing: the first Down selects its first item.
-            for _ in range(enabled.index(target[0]) + 1):
+            # Down until the menu highlights the item (the trace tells which one it highlights).
+            for _ in range(len(menu["items"]) + 2):
+                lit = trace_lines("highlight", since)
+                if lit and int(lit[-1]["id"]) == FILTER_COMMAND:
+                    break
                 xdo("key", "Down")
+                time.sleep(0.3)
             xdo("key", "Return")
             dialog = find_window("^Output Filter$", timeout=15)
             if dialog:
@@ -151,6 +153,13 @@ class Workbench:
         xdo("click", "1")
         ok = gone("^Output Filter$")
         time.sleep(0.5)
+        # The Watch bar goes again (View > Watch), so the Output bar has the bottom row to itself.
+        self.activate()
+        xdo("key", "alt+v")
+        time.sleep(0.5)
+        xdo("key", "w")
+        time.sleep(0.8)
+        self.watch_shown = False
         return ok
 
     def save_log(self, path):

@@ -45,7 +45,8 @@ Steps (each has run(wb)):
                         ("Down", "Return") is pressed; Item("text") is reached with Down from the
                         menu's first item, counting the enabled items before it, then Return on
                         the last one (Right on a submenu).
-    Item(text)          see Menu; text as shown, without "&" and without the accelerator
+    Item(text)          see Menu; text as shown, without "&" and without the accelerator; it is
+                        reached with Down until the menu highlights it
     Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
     Type(text)          text typed into the active window
     Click(x, y, button=1, window=None, double=False)
@@ -209,7 +210,11 @@ class Workbench:
         return False
 
     def alive(self):
-        return self.running() and self.win is not None and self.win in xdo("search", "--name", ".").split()
+        """The program runs and its main window exists (asked of the X server directly)."""
+        if not self.running() or self.win is None:
+            return False
+        r = subprocess.run(["xwininfo", "-id", str(self.win)], capture_output=True, text=True, timeout=20)
+        return r.returncode == 0 and "Map State: IsViewable" in r.stdout
 
     def wait_exit(self, timeout=20):
         try:
@@ -390,12 +395,11 @@ class Menu:
                 if not target:
                     raise StepError("menu %r has no item %r (it has %s)" % (
                         plain(current["title"]), item.text, [plain(e["text"]) for e in entries]))
+                # The menu's own highlight as it opened is the starting point.
+                time.sleep(0.1)
                 if not target[0]["enabled"]:
                     raise StepError("item %r of menu %r is disabled" % (item.text, plain(current["title"])))
-                # Down from the first enabled item, which the menu selects as it opens.
-                enabled = [e for e in entries if e["enabled"]]
-                for _ in range(enabled.index(target[0])):
-                    wb.key("Down")
+                highlight_item(wb, target[0]["id"], len(entries))
                 wb.key("Right" if target[0]["sub"] else "Return")
                 if target[0]["sub"]:
                     current = self._wait_menu(wb, since, plain(item.text))
@@ -416,6 +420,21 @@ class Menu:
                 return ms[-1]
             time.sleep(0.05)
         return None
+
+
+def highlight_item(wb, item_id, count):
+    """Down in the open menu until the item with that id is the highlighted one (as the menu
+    reports it), at most once round the menu."""
+    for _ in range(count + 2):
+        hits = wb.trace("highlight")
+        if hits and int(hits[-1]["id"]) == item_id:
+            return
+        wb.key("Down")
+        end = time.time() + 1.5
+        seen = len(hits)
+        while time.time() < end and len(wb.trace("highlight")) == seen:
+            time.sleep(0.05)
+    raise StepError("the item %d could not be reached with the keys" % item_id)
 
 
 class Keys:
@@ -511,9 +530,7 @@ class ShowPane:
             wb.key("Escape")
             time.sleep(0.2)
             return
-        enabled = [e for e in entries if e["enabled"]]
-        for _ in range(enabled.index(hit[0])):
-            wb.key("Down")
+        highlight_item(wb, hit[0]["id"], len(entries))
         wb.key("Return")
         time.sleep(0.4)
 
@@ -766,8 +783,14 @@ class Alive:
         return "Alive()"
 
     def check(self, wb, row):
-        if wb.alive():
-            return None
+        for _ in range(3):
+            if wb.alive():
+                return None
+            if not wb.running():
+                break
+            time.sleep(0.5)
+        if wb.running():
+            return "the main window is not shown"
         return "the program is gone (exit code %s)" % wb.returncode
 
 
