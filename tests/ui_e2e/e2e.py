@@ -47,6 +47,9 @@ Steps (each has run(wb)):
                         the last one (Right on a submenu).
     Item(text)          see Menu; text as shown, without "&" and without the accelerator; it is
                         reached with Down until the menu highlights it
+    PopupMenu(pane, *items, at=None)
+                        a right click into the pane (as Focus; or at=(x, y) of the main window),
+                        then the items as for Menu
     Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
     Type(text)          text typed into the active window
     Click(x, y, button=1, window=None, double=False)
@@ -384,6 +387,9 @@ class Menu:
         current = self._wait_menu(wb, since, None)
         if current is None:
             raise StepError("Alt+%s opened no menu" % self.top.upper())
+        self.walk(wb, current)
+
+    def walk(self, wb, current):
         for n, item in enumerate(self.items):
             last = n == len(self.items) - 1
             since = wb.mark()
@@ -437,6 +443,28 @@ def highlight_item(wb, item_id, count):
     raise StepError("the item %d could not be reached with the keys" % item_id)
 
 
+class PopupMenu(Menu):
+    """A right click into a pane where it draws no item (see Focus; or at x, y of the main window
+    with at=(x, y)), then the items as for Menu."""
+
+    def __init__(self, pane, *items, at=None):
+        Menu.__init__(self, "", *items)
+        self.pane, self.at = pane, at
+
+    def __repr__(self):
+        return "PopupMenu(%s > %s)" % (self.pane, " > ".join(i.text if isinstance(i, Item) else i for i in self.items))
+
+    def run(self, wb):
+        wb.activate()
+        x, y = self.at if self.at else pane_point(wb, self.pane)
+        since = wb.mark()
+        wb.click(x, y, button=3)
+        current = self._wait_menu(wb, since, None)
+        if current is None:
+            raise StepError("a right click into %s opened no menu" % self.pane)
+        self.walk(wb, current)
+
+
 class Keys:
     def __init__(self, *keys, window=None):
         self.keys = keys
@@ -485,8 +513,8 @@ class Click:
 
 # Points where each pane draws no item of its own (its empty area), relative to the main window
 # of the default layout: the sheet in the middle, the Objects tree at the right, the Output list
-# at the bottom.
-PANE_POINTS = {"sheet": (0.62, 0.55), "objects": (-90, 0.33), "output": (0.30, -60)}
+# at the bottom (the Watch list at its right end while it is shown).
+PANE_POINTS = {"sheet": (0.62, 0.55), "objects": (-90, 0.33), "output": (0.30, -60), "watch": (-150, -60)}
 
 
 class Focus:
@@ -497,12 +525,17 @@ class Focus:
         return "Focus(%s)" % self.pane
 
     def run(self, wb):
-        fx, fy = PANE_POINTS[self.pane]
-        _, _, w, h = wb.geometry()
-        x = int(fx * w) if isinstance(fx, float) else fx
-        y = int(fy * h) if isinstance(fy, float) else fy
+        x, y = pane_point(wb, self.pane)
         wb.activate()
         wb.click(x, y)
+
+
+def pane_point(wb, pane):
+    fx, fy = PANE_POINTS[pane]
+    _, _, w, h = wb.geometry()
+    x = int(fx * w) if isinstance(fx, float) else fx
+    y = int(fy * h) if isinstance(fy, float) else fy
+    return x, y
 
 
 class ShowPane:
