@@ -31,6 +31,8 @@ def clipboard(target):
     return r.stdout if r.returncode == 0 else b""
 
 
+# The Output pane's filter command, in the Watch pane's menu.
+FILTER_COMMAND = 34922
 TRACE = os.path.join(tempfile.mkdtemp(prefix="marlowin-output-trace-"), "ui-trace.jsonl")
 
 
@@ -95,9 +97,9 @@ class Workbench:
         return out.split() if rc == 0 else None
 
     def set_filter(self, text):
-        """The Watch pane's "Filter..." (the Output pane's filter dialog), the text typed, OK. The
-        menu's items are read from the program's observation trace (where "Filter..." stands
-        among the enabled ones)."""
+        """The Watch pane's "Filter..." (the Output pane's filter dialog; its update rule names it
+        "Instance Filter..." or "Modify Filter..."), the text typed, OK. The menu's items are read
+        from the program's observation trace (where the item stands among the enabled ones)."""
         dialog = None
         x, y, w, h = geometry(self.win)
         for _ in range(3):
@@ -116,7 +118,7 @@ class Workbench:
             xdo("click", "3")
             menu = None
             for _ in range(40):
-                menus = [m for m in trace_lines("menu", since) if any(i.get("text") == "Filter..." for i in m["items"])]
+                menus = [m for m in trace_lines("menu", since) if any(i.get("id") == FILTER_COMMAND for i in m["items"])]
                 if menus:
                     menu = menus[-1]
                     break
@@ -124,14 +126,16 @@ class Workbench:
             if not menu:
                 xdo("key", "Escape")
                 continue
-            enabled = [i for i in menu["items"] if not i.get("sep") and i["enabled"]]
-            target = [i for i in enabled if i["text"] == "Filter..."]
-            if not target:
+            if not any(i.get("id") == FILTER_COMMAND and i["enabled"] for i in menu["items"]):
                 xdo("key", "Escape")
                 continue
-            # A menu opened by the mouse selects nothing: the first Down selects its first item.
-            for _ in range(enabled.index(target[0]) + 1):
+            # Down until the menu highlights the item (the trace tells which one it highlights).
+            for _ in range(len(menu["items"]) + 2):
+                lit = trace_lines("highlight", since)
+                if lit and int(lit[-1]["id"]) == FILTER_COMMAND:
+                    break
                 xdo("key", "Down")
+                time.sleep(0.3)
             xdo("key", "Return")
             dialog = find_window("^Output Filter$", timeout=15)
             if dialog:
@@ -149,6 +153,13 @@ class Workbench:
         xdo("click", "1")
         ok = gone("^Output Filter$")
         time.sleep(0.5)
+        # The Watch bar goes again (View > Watch), so the Output bar has the bottom row to itself.
+        self.activate()
+        xdo("key", "alt+v")
+        time.sleep(0.5)
+        xdo("key", "w")
+        time.sleep(0.8)
+        self.watch_shown = False
         return ok
 
     def save_log(self, path):

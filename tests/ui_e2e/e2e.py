@@ -34,6 +34,9 @@ Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, ex
     setup    a function(ctx) called before the program starts; ctx.work is the row's scratch
              folder, ctx.args may be changed there (e.g. to name a fixture file made there)
     exits    the row ends the program (the last check is then not that it is alive)
+    while_starting  a function(wb) run right after the program was started, before the main
+             window is waited for (the row gets a program of its own); it answers None, or a
+             text that says what was wrong
     Every row ends with a screenshot (artefacts/<area>/<group>/<nn>-<name>.png) and, unless
     exits is set, the check that the program is still alive.
 
@@ -42,7 +45,11 @@ Steps (each has run(wb)):
                         ("Down", "Return") is pressed; Item("text") is reached with Down from the
                         menu's first item, counting the enabled items before it, then Return on
                         the last one (Right on a submenu).
-    Item(text)          see Menu; text as shown, without "&" and without the accelerator
+    Item(text)          see Menu; text as shown, without "&" and without the accelerator; it is
+                        reached with Down until the menu highlights it
+    PopupMenu(pane, *items, at=None)
+                        a right click into the pane (as Focus; or at=(x, y) of the main window),
+                        then the items as for Menu
     Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
     Type(text)          text typed into the active window
     Click(x, y, button=1, window=None, double=False)
@@ -65,6 +72,9 @@ Checks (each has check(wb) -> None when it holds, else a text saying what was se
     File(path, regex=None)         the file exists (and its text matches)
     Exited(code=None, nonzero=False)  the program has ended (with that code / not with 0)
     Alive()                        the program runs and its main window is there
+    OutputLine(regex)              a line of the Output pane matches (copied with Ctrl+A, Ctrl+C)
+    NoToolkitWarnings(*patterns)   no line of the program's output since the row began matches a
+                                   pattern (default: Gtk-CRITICAL, Gtk-WARNING, pixman, GLib-CRITICAL)
     Check(fn, what)                fn(wb) answers true when it holds
 
 Workbench (wb), the running program:
@@ -74,6 +84,7 @@ Workbench (wb), the running program:
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
     wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`
     wb.menus(title) -> traced openings of that menu; wb.clipboard() -> text
+    wb.output_pane_text() -> the Output pane's lines; wb.output_text() -> the program's stdout/err
     wb.close() -> exit code (Alt+F4 on the main window, answering "No" to a save question)
 
 Running: e2e.py --run ROWFILE --group GROUP MARLOWIN ARTEFACTS   (exit 0 when every row passed)
@@ -202,7 +213,11 @@ class Workbench:
         return False
 
     def alive(self):
-        return self.running() and self.win is not None and self.win in xdo("search", "--name", ".").split()
+        """The program runs and its main window exists (asked of the X server directly)."""
+        if not self.running() or self.win is None:
+            return False
+        r = subprocess.run(["xwininfo", "-id", str(self.win)], capture_output=True, text=True, timeout=20)
+        return r.returncode == 0 and "Map State: IsViewable" in r.stdout
 
     def wait_exit(self, timeout=20):
         try:
@@ -332,7 +347,17 @@ class Workbench:
     def menus(self, title, since=0):
         return [m for m in self.trace("menu", since) if plain(m.get("title", "")) == plain(title)]
 
+    def output_pane_text(self):
+        """The Output pane's lines as a user copies them: a click into the pane, Ctrl+A, Ctrl+C,
+        the clipboard's text (the pane must be shown)."""
+        Focus("output").run(self)
+        self.key("ctrl+a")
+        self.key("ctrl+c")
+        time.sleep(0.4)
+        return self.clipboard()
+
     def output_text(self):
+        """What the program wrote to its standard output and error so far."""
         try:
             with open(self.out_path, encoding="utf-8", errors="replace") as f:
                 return f.read()
@@ -362,6 +387,9 @@ class Menu:
         current = self._wait_menu(wb, since, None)
         if current is None:
             raise StepError("Alt+%s opened no menu" % self.top.upper())
+        self.walk(wb, current)
+
+    def walk(self, wb, current):
         for n, item in enumerate(self.items):
             last = n == len(self.items) - 1
             since = wb.mark()
@@ -373,12 +401,11 @@ class Menu:
                 if not target:
                     raise StepError("menu %r has no item %r (it has %s)" % (
                         plain(current["title"]), item.text, [plain(e["text"]) for e in entries]))
+                # The menu's own highlight as it opened is the starting point.
+                time.sleep(0.1)
                 if not target[0]["enabled"]:
                     raise StepError("item %r of menu %r is disabled" % (item.text, plain(current["title"])))
-                # Down from the first enabled item, which the menu selects as it opens.
-                enabled = [e for e in entries if e["enabled"]]
-                for _ in range(enabled.index(target[0])):
-                    wb.key("Down")
+                highlight_item(wb, target[0]["id"], len(entries))
                 wb.key("Right" if target[0]["sub"] else "Return")
                 if target[0]["sub"]:
                     current = self._wait_menu(wb, since, plain(item.text))
@@ -399,6 +426,43 @@ class Menu:
                 return ms[-1]
             time.sleep(0.05)
         return None
+
+
+def highlight_item(wb, item_id, count):
+    """Down in the open menu until the item with that id is the highlighted one (as the menu
+    reports it), at most once round the menu."""
+    for _ in range(count + 2):
+        hits = wb.trace("highlight")
+        if hits and int(hits[-1]["id"]) == item_id:
+            return
+        wb.key("Down")
+        end = time.time() + 1.5
+        seen = len(hits)
+        while time.time() < end and len(wb.trace("highlight")) == seen:
+            time.sleep(0.05)
+    raise StepError("the item %d could not be reached with the keys" % item_id)
+
+
+class PopupMenu(Menu):
+    """A right click into a pane where it draws no item (see Focus; or at x, y of the main window
+    with at=(x, y)), then the items as for Menu."""
+
+    def __init__(self, pane, *items, at=None):
+        Menu.__init__(self, "", *items)
+        self.pane, self.at = pane, at
+
+    def __repr__(self):
+        return "PopupMenu(%s > %s)" % (self.pane, " > ".join(i.text if isinstance(i, Item) else i for i in self.items))
+
+    def run(self, wb):
+        wb.activate()
+        x, y = self.at if self.at else pane_point(wb, self.pane)
+        since = wb.mark()
+        wb.click(x, y, button=3)
+        current = self._wait_menu(wb, since, None)
+        if current is None:
+            raise StepError("a right click into %s opened no menu" % self.pane)
+        self.walk(wb, current)
 
 
 class Keys:
@@ -449,8 +513,8 @@ class Click:
 
 # Points where each pane draws no item of its own (its empty area), relative to the main window
 # of the default layout: the sheet in the middle, the Objects tree at the right, the Output list
-# at the bottom.
-PANE_POINTS = {"sheet": (0.62, 0.55), "objects": (-90, 0.33), "output": (0.30, -60)}
+# at the bottom (the Watch list at its right end while it is shown).
+PANE_POINTS = {"sheet": (0.62, 0.55), "objects": (-90, 0.33), "output": (0.30, -60), "watch": (-150, -60)}
 
 
 class Focus:
@@ -461,12 +525,17 @@ class Focus:
         return "Focus(%s)" % self.pane
 
     def run(self, wb):
-        fx, fy = PANE_POINTS[self.pane]
-        _, _, w, h = wb.geometry()
-        x = int(fx * w) if isinstance(fx, float) else fx
-        y = int(fy * h) if isinstance(fy, float) else fy
+        x, y = pane_point(wb, self.pane)
         wb.activate()
         wb.click(x, y)
+
+
+def pane_point(wb, pane):
+    fx, fy = PANE_POINTS[pane]
+    _, _, w, h = wb.geometry()
+    x = int(fx * w) if isinstance(fx, float) else fx
+    y = int(fy * h) if isinstance(fy, float) else fy
+    return x, y
 
 
 class ShowPane:
@@ -494,9 +563,7 @@ class ShowPane:
             wb.key("Escape")
             time.sleep(0.2)
             return
-        enabled = [e for e in entries if e["enabled"]]
-        for _ in range(enabled.index(hit[0])):
-            wb.key("Down")
+        highlight_item(wb, hit[0]["id"], len(entries))
         wb.key("Return")
         time.sleep(0.4)
 
@@ -690,6 +757,42 @@ class File:
         return "file %s %s" % (path, "missing" if not os.path.exists(path) else "lacks %r" % self.regex)
 
 
+class OutputLine:
+    """A line of the Output pane (copied from it as a user does) matches the regex."""
+
+    def __init__(self, regex):
+        self.regex = regex
+
+    def __repr__(self):
+        return "OutputLine(%r)" % self.regex
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        text = ""
+        while time.time() < end:
+            text = wb.output_pane_text()
+            if re.search(self.regex, text, re.M):
+                return None
+            time.sleep(0.5)
+        return "the Output pane holds no line %r (it holds %r)" % (self.regex, text[-400:])
+
+
+class NoToolkitWarnings:
+    """The program printed no complaint of the toolkit since the row began: no line that matches
+    one of the patterns (default: any GTK critical or warning, and pixman's bug reports)."""
+
+    def __init__(self, *patterns):
+        self.patterns = patterns or (r"Gtk-CRITICAL", r"Gtk-WARNING", r"pixman", r"GLib-CRITICAL")
+
+    def __repr__(self):
+        return "NoToolkitWarnings(%s)" % ", ".join(self.patterns)
+
+    def check(self, wb, row):
+        text = wb.output_text()[row.output_since:]
+        bad = [line for line in text.splitlines() if any(re.search(p, line) for p in self.patterns)]
+        return None if not bad else "the toolkit complained: %s" % bad[:4]
+
+
 class Exited:
     def __init__(self, code=None, nonzero=False):
         self.code, self.nonzero = code, nonzero
@@ -713,8 +816,14 @@ class Alive:
         return "Alive()"
 
     def check(self, wb, row):
-        if wb.alive():
-            return None
+        for _ in range(3):
+            if wb.alive():
+                return None
+            if not wb.running():
+                break
+            time.sleep(0.5)
+        if wb.running():
+            return "the main window is not shown"
         return "the program is gone (exit code %s)" % wb.returncode
 
 
@@ -739,11 +848,13 @@ class Check:
 
 class Row:
     def __init__(self, name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
-                 timeout=15):
+                 timeout=15, while_starting=None):
         self.name, self.group, self.reach, self.expect = name, group, list(reach), list(expect)
         self.cleanup, self.args, self.setup = list(cleanup), list(args), setup
         self.fresh, self.exits, self.timeout = fresh, exits, timeout
+        self.while_starting = while_starting
         self.since = 0
+        self.output_since = 0
 
 
 class RowContext:
@@ -781,12 +892,22 @@ def run_group(row_file, group, marlowin, artefacts):
             ctx = RowContext(work, row.args)
             if row.setup:
                 row.setup(ctx)
-            if wb is None or row.fresh or ctx.args != wb.args or not wb.alive():
+            early = None
+            if wb is None or row.fresh or row.while_starting or ctx.args != wb.args or not wb.alive():
                 if wb is not None:
                     wb.close()
                 wb = Workbench(marlowin, work, ctx.args,
                                wait_title=None if row.exits else MAIN_TITLE)
-                wb.start()
+                if row.while_starting:
+                    wb.wait_title = None
+                    wb.start()
+                    early = row.while_starting(wb)
+                    if not row.exits:
+                        wb.win = wb.wait_window(MAIN_TITLE, 60)
+                        if wb.win:
+                            wb.wait_ready()
+                else:
+                    wb.start()
                 if not row.exits and not wb.win:
                     failures.append((row.name, ["the main window never showed: " + wb.output_text()[-800:]]))
                     log("FAIL %s: no main window" % row.name)
@@ -796,7 +917,10 @@ def run_group(row_file, group, marlowin, artefacts):
             wb.work = work
             baseline = set(wb.windows())
             row.since = wb.mark()
+            row.output_since = 0 if row.while_starting else len(wb.output_text())
             problems = []
+            if early:
+                problems.append("while starting: " + early)
             try:
                 for step in row.reach:
                     step.run(wb)

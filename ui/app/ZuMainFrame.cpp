@@ -24,9 +24,9 @@
 #include "ui/panes/LogPane.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/views/TabViewEx.h"
 
-#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/docview.h>
@@ -63,25 +63,6 @@ const CBar* FindBar(int32_t id)
     for (const CBar& b : kBars)
         if (b.id == id) return &b;
     return nullptr;
-}
-
-// Gives every window below the frame its size event now, from the top down: sizers, splitters
-// and the pages of tabbed windows place their children at the sizes they are mapped with (the
-// toolkit sends size events only after it has laid a window out).
-void LayOutChildren(wxWindow* window)
-{
-    // A tabbed window's pages get the size of its page area.
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
-        const wxSize frame = book->CalcSizeFromPage(wxSize(0, 0));
-        const wxSize page(std::max(0, book->GetSize().x - frame.x), std::max(0, book->GetSize().y - frame.y));
-        for (size_t i = 0; i < book->GetPageCount(); ++i)
-            book->GetPage(i)->SetSize(page);
-    }
-    for (wxWindow* child : window->GetChildren()) {
-        if (child->IsTopLevel() || !child->IsShown()) continue;
-        child->SendSizeEvent();
-        LayOutChildren(child);
-    }
 }
 
 // The profile value of the docking layout (the docking manager's own text).
@@ -469,7 +450,7 @@ void CZuMainFrame::OnFirstSize(wxSizeEvent& event)
         if (m_pToolBar) m_pToolBar->Show();
         // The docking manager shows the panes its layout holds, at the frame's size.
         m_aui.Update();
-        LayOutChildren(this);
+        LayOutChildrenNow(this);
     });
 }
 

@@ -166,6 +166,24 @@ SIZES = {16: list(ICONS), 24: TOOLBAR}
 EXTRA = {(299, 24): funnel((90, 150, 250, 255)), (164, 32): letter_tile((220, 220, 220, 255), "T")}
 
 
+def splash():
+    """Bitmap 222, the splash picture (580 x 320): a panel on the cut-out colour RGB(255, 0, 255),
+    a dark band behind the product's name and version (their text rectangles start at 320, 102),
+    and a small flowchart drawing at the left."""
+    img = Image.new("RGBA", (580, 320), (255, 0, 255, 255))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([10, 10, 569, 309], radius=18, fill=(208, 211, 214, 255), outline=(40, 60, 90, 255), width=2)
+    d.rounded_rectangle([300, 92, 569, 142], radius=6, fill=(40, 70, 120, 255))
+    d.line([300, 148, 569, 148], fill=(40, 70, 120, 255), width=2)
+    # A state, a send block and a receive block joined by lines.
+    d.rounded_rectangle([66, 26, 146, 50], radius=12, fill=(230, 230, 230, 255), outline=BLACK)
+    d.line([106, 50, 106, 62], fill=BLACK)
+    d.polygon([(66, 62), (136, 62), (148, 75), (136, 88), (66, 88)], fill=(188, 240, 190, 255), outline=BLACK)
+    d.line([106, 88, 106, 100], fill=BLACK)
+    d.polygon([(66, 100), (148, 100), (136, 113), (148, 126), (66, 126)], fill=(190, 236, 240, 255), outline=BLACK)
+    return img
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png")
     os.makedirs(out, exist_ok=True)
@@ -174,6 +192,8 @@ def main():
         img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
         draw(ImageDraw.Draw(img), size)
         img.save(os.path.join(out, "%d_%d.png" % (icon, size)))
+    # Bitmaps are kept by their width.
+    splash().save(os.path.join(out, "222_580.png"))
     return 0
 
 

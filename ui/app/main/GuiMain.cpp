@@ -81,7 +81,6 @@ private:
     CZuDocManager* m_pDocManager = nullptr;
     CZuSingleDocTemplate* m_pTemplate = nullptr;
     CZuMainFrame* m_pFrame = nullptr;
-    CSplashScreenEx* m_pSplash = nullptr;
     wxTimer m_runTimer;
     // Wakes the idle time once a second, so the include check runs while nobody touches the
     // program.
@@ -118,16 +117,10 @@ bool CZuGuiApp::OnInit()
     SetRunState(kZuRunIdle);
 
     if (!m_info.m_bNoSplash) {
-        m_pSplash = new CSplashScreenEx();
-        m_pSplash->CreateForProduct();
-        m_pSplash->Show();
-        // The splash is painted before the protocol set-up keeps this thread busy.
-        for (int i = 0; i < 20 && !m_pSplash->IsShownOnScreen(); ++i) {
-            wxYield();
-            wxMilliSleep(5);
-        }
-        m_pSplash->Update();
-        wxYield();
+        // Painted before Show returns: the protocol set-up below keeps this thread busy.
+        auto* splash = new CSplashScreenEx();
+        splash->CreateForProduct();
+        splash->Show();
     }
     // The protocol set is built once, before the first document reads its type names.
     ZuProtocolSetUp();
@@ -263,7 +256,8 @@ bool CZuGuiApp::OnInit()
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     m_idleTimer.Start(1000);
-    if (m_pSplash) m_pSplash->CloseAfter(500);
+    // A message box of start-up may have ended the splash already.
+    if (CSplashScreenEx* splash = ZuGetSplash()) splash->CloseAfter(500);
 
     if (!capture.IsEmpty())
         CallAfter([this, capture] { GetDriver().DoOutsideRun([this, capture] { m_importCapture(capture); }); });
@@ -305,8 +299,7 @@ void CZuGuiApp::OpenDocument(const CString& path)
 
 bool CZuGuiApp::EndFailedStart()
 {
-    if (m_pSplash) m_pSplash->CloseNow();
-    m_pSplash = nullptr;
+    if (CSplashScreenEx* splash = ZuGetSplash()) splash->CloseNow();
     SetRunOutput(nullptr);
     if (m_pFrame) {
         m_pFrame->Destroy();

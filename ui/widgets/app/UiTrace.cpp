@@ -72,6 +72,13 @@ class CMenuTraceFilter : public wxEventFilter
 public:
     int FilterEvent(wxEvent& event) override
     {
+        // The item the keys or the mouse move to in an open menu.
+        if (event.GetEventType() == wxEVT_MENU_HIGHLIGHT) {
+            const int id = static_cast<wxMenuEvent&>(event).GetMenuId();
+            if (id != wxID_NONE && id != wxID_SEPARATOR)
+                ZuUiTrace("highlight", {{"id", std::to_string(ZuFromWxId(id))}});
+            return Event_Skip;
+        }
         if (event.GetEventType() != wxEVT_MENU_OPEN) return Event_Skip;
         wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
         if (!menu) return Event_Skip;

@@ -1,8 +1,8 @@
 // The observation trace of the acceptance suite: when the environment names a file in
 // MARLOWIN_UI_TRACE, the program appends one JSON object per line there for what a user sees but a
 // test driving it from outside cannot read back: a menu as it opens (each item's text, enabled
-// and checked state), the text of a message box, a status-bar text, a window's tooltip. Without
-// the variable nothing is written and nothing costs more than one look at a flag.
+// and checked state, then the item the keys move to), the text of a message box, a status-bar
+// text. Without the variable nothing is written and nothing costs more than one look at a flag.
 #pragma once
 
 #include <string>

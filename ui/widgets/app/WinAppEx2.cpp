@@ -70,16 +70,17 @@ public:
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         if (!loop) return false;
         m_filter.m_rearm = false;
-        // The toolkit's answer of a dispatch is not the program's end: on GTK it tells that the
-        // innermost loop was asked to stop, which is also asked of the enclosing loops each time a
-        // nested (modal) loop ends, so that they look at their own end, and which ends the modal
-        // loop itself only once the pump has returned to it. The program ends through
-        // ExitMainLoop alone.
-        if (!m_app.ProcessOnePendingEvent()) loop->Dispatch();
+        bool goOn = true;
+        if (!m_app.ProcessOnePendingEvent()) goOn = loop->Dispatch();
         if (m_app.m_quitRequested) {
             m_app.m_quitRequested = false;
             return false;
         }
+        // Only a quit the program asked for ends the pump. The toolkit's dispatch also answers
+        // false when the loop it runs in was told to look again whether it is to end, which it is
+        // each time a nested loop (a modal dialog's) has ended: that is no quit, and taking it
+        // for one ended the whole program after a modal dialog inside a command that pumps.
+        (void)goOn;
         rearms = m_filter.m_rearm;
         return true;
     }
