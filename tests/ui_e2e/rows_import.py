@@ -63,11 +63,61 @@ def _port_free(host, port):
         s.close()
 
 
+def _poll(condition, timeout):
+    """Whether the condition came true within the timeout, asked every 50 ms."""
+    end = time.monotonic() + timeout
+    while True:
+        if condition():
+            return True
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.05)
+
+
+def _dnsmasq_answers():
+    """Whether dnsmasq on 127.0.0.2:53 answers a query of its own (a name the rows never ask)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.settimeout(0.2)
+    try:
+        name = b"".join(bytes([len(p)]) + p for p in b"probe.marlowin.test".split(b".")) + b"\0"
+        s.sendto(struct.pack("!HHHHHH", 0x5EED, 0x0100, 1, 0, 0, 0) + name + struct.pack("!HH", 1, 1),
+                 ("127.0.0.2", 53))
+        return s.recv(512)[:2] == b"\x5e\xed"
+    except OSError:
+        return False
+    finally:
+        s.close()
+
+
 def _start_dnsmasq(work, name):
-    return subprocess.Popen(["timeout", "60", DNSMASQ, "--no-daemon", "--conf-file=/dev/null", "--pid-file=",
-                             "--port=53", "--listen-address=127.0.0.2", "--bind-interfaces", "--no-resolv",
-                             "--no-hosts", "--address=/marlowin.test/192.0.2.7", "--log-queries"],
-                            stdout=open(os.path.join(work, name), "w"), stderr=subprocess.STDOUT)
+    """dnsmasq on 127.0.0.2:53, returned once it answers."""
+    dnsmasq = subprocess.Popen(["timeout", "60", DNSMASQ, "--no-daemon", "--conf-file=/dev/null", "--pid-file=",
+                                "--port=53", "--listen-address=127.0.0.2", "--bind-interfaces", "--no-resolv",
+                                "--no-hosts", "--address=/marlowin.test/192.0.2.7", "--log-queries"],
+                               stdout=open(os.path.join(work, name), "w"), stderr=subprocess.STDOUT)
+    if not _poll(lambda: dnsmasq.poll() is not None or _dnsmasq_answers(), 15) or dnsmasq.poll() is not None:
+        dnsmasq.kill()
+        dnsmasq.wait(10)
+        raise StepError("dnsmasq did not start answering on 127.0.0.2:53")
+    return dnsmasq
+
+
+def _pcap_records(path):
+    """The number of whole records in a classic capture file being written."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return 0
+    count, at = 0, 24
+    while at + 16 <= len(data):
+        little = data[:4] in (b"\xd4\xc3\xb2\xa1", b"\x4d\x3c\xb2\xa1")
+        caplen = struct.unpack_from("<I" if little else ">I", data, at + 8)[0]
+        if at + 16 + caplen > len(data):
+            break
+        at += 16 + caplen
+        count += 1
+    return count
 
 
 def dns_capture(ctx):
@@ -77,14 +127,17 @@ def dns_capture(ctx):
                       and os.getuid() == 0 and _port_free("127.0.0.2", 53))
     if not ctx.usable:
         return
-    dnsmasq = _start_dnsmasq(ctx.work, "dnsmasq-capture.log")
+    try:
+        dnsmasq = _start_dnsmasq(ctx.work, "dnsmasq-capture.log")
+    except StepError as e:
+        ctx.usable, ctx.why = False, str(e)
+        return
     dump = subprocess.Popen(["tcpdump", "--immediate-mode", "-i", "lo", "-U", "-w", ctx.capture, "udp", "port", "53",
                              "and", "host", "127.0.0.2"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    dump.stderr.readline()  # "listening on lo ..."
-    time.sleep(1.0)
+    dump.stderr.readline()  # "listening on lo ...": the capture has started
     subprocess.run(["dig", "@127.0.0.2", "-p", "53", "a.marlowin.test", "A", "+tries=2", "+time=2"],
                    capture_output=True, timeout=20)
-    time.sleep(0.5)
+    _poll(lambda: _pcap_records(ctx.capture) >= 2, 10)  # the query and its answer written out
     dump.send_signal(signal.SIGINT)
     try:
         dump.wait(10)
@@ -97,8 +150,8 @@ def dns_capture(ctx):
 def _require(ctx_attr):
     def step(wb):
         if not getattr(wb, ctx_attr, True):
-            raise StepError("the peers of this row are not usable here (root, tcpdump, dig, dnsmasq, "
-                            "a free 127.0.0.2:53)")
+            raise StepError(getattr(wb, "why", None) or "the peers of this row are not usable here (root, tcpdump, "
+                            "dig, dnsmasq, a free 127.0.0.2:53)")
     return step
 
 
@@ -125,7 +178,6 @@ def _save_as(name):
 def _run_against_dnsmasq(wb):
     """The saved flowchart run by the program without a display against dnsmasq started again."""
     dnsmasq = _start_dnsmasq(wb.work, "dnsmasq-replay.log")
-    time.sleep(1.0)
     env = {k: v for k, v in wb.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     out = os.path.join(wb.work, "replay.log")
     try:
