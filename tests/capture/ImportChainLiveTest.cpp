@@ -25,7 +25,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -194,6 +197,31 @@ protected:
     {
         return ZuStartLoopbackCapture(capture, pcap, filter, P("tcpdump-" + std::to_string(m_captures++) + ".log"));
     }
+    // Waits (up to five seconds) until tcpdump has written at least the number of whole records.
+    static bool WaitForRecords(const std::string& pcap, size_t count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (RecordsIn(pcap) < count) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // The whole records of a classic capture file still being written (tcpdump writes the
+    // machine's byte order).
+    static size_t RecordsIn(const std::string& pcap)
+    {
+        std::ifstream in(pcap, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = 24; at + 16 <= data.size(); ++count) {
+            uint32_t captured = 0;
+            std::memcpy(&captured, data.data() + at + 8, sizeof captured);
+            if (data.size() - at - 16 < captured) break;
+            at += 16 + captured;
+        }
+        return count;
+    }
 
     std::unique_ptr<CAppProtocolSetScope> m_set;
     int m_captures = 0;
@@ -221,7 +249,7 @@ TEST_F(ImportChainLiveTest, DnsOnAPortTheMapDoesNotKnowAndMappedInTheSheet)
         for (const char* name : {"a.marlowin.test", "b.marlowin.test"})
             ASSERT_EQ(0, ZuTestRunTool("dig", {"@127.0.0.1", "-p", n, name, "A", "+tries=2", "+time=2"}, "", out))
                 << out;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitForRecords(pcap, 4)) << "tcpdump did not write the two queries and their answers";
         capture.Stop();
     }
     const std::vector<Chain> unknown = Import(pcap, nullptr);
@@ -262,7 +290,7 @@ TEST_F(ImportChainLiveTest, NtpPollOfChronyd)
         ASSERT_EQ("", peers.Start(m_dir, ZuFreeUdpPortFrom(5760), port));
         ASSERT_EQ(48, ZuAskNtpServer(port)) << peers.chronyd.Output();
         ASSERT_EQ(48, ZuAskNtpServer(port));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitForRecords(pcap, 4)) << "tcpdump did not write the two polls and their answers";
         capture.Stop();
     }
     const std::vector<Chain> ours = Import(
@@ -365,7 +393,7 @@ TEST_F(ImportChainLiveTest, SheetsFilterKeepsTheFramesOfItsPort)
         ASSERT_EQ(48, ZuAskNtpServer(ntpPort));
         ASSERT_EQ(
             0, ZuTestRunTool("dig", {"@127.0.0.1", "-p", d, "d.marlowin.test", "A", "+tries=2", "+time=2"}, "", out));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitForRecords(pcap, 6)) << "tcpdump did not write the three exchanges";
         capture.Stop();
     }
     std::string all, kept;
