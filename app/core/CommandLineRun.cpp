@@ -6,6 +6,7 @@
 #include "app/core/NonStop.h"
 #include "app/core/ProtocolSetUp.h"
 #include "app/core/RunDriver.h"
+#include "capture/file/CaptureFile.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/errors/ExceptionEx.h"
@@ -94,6 +95,14 @@ int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
     if (!out.Open(run.outFile, run.echo, failure)) return 2;
     CZuSDL model;
     int rc = 1;
+    // A capture becomes a flowchart through the import in the window, never by a run.
+    if (ZuIsCaptureRecentFile(run.flowchart) && ZuIsCaptureFile(run.flowchart)) {
+        failure.Format("cannot open the flowchart \"%s\": the file is a packet capture; File > Import Capture... in "
+                       "the window makes a flowchart of it",
+                       run.flowchart.GetString());
+        out.AddMessage(failure, 0);
+        return Finish(out, 1, failure);
+    }
     try {
         // The protocols first: the file names its PDU types and PCOs by their identifiers.
         ZuProtocolSetUp();

@@ -7,6 +7,8 @@
 #include "flowchart/sequence/SequenceToFlowchart.h"
 #include "platform/MessageBoxStyles.h"
 
+#include <filesystem>
+
 bool ZuImportCaptureToFlowchart(const char* path, IZuCaptureImportUI& ui, CZuSDL& model,
                                 CZuCaptureImportOutcome* outcome, const CPr_IPFamily* family)
 {
@@ -51,8 +53,37 @@ bool ZuImportCaptureToFlowchart(const char* path, IZuCaptureImportUI& ui, CZuSDL
         }
     }
     progress.Close();
+    ui.BeginWaitCursor();
+    ui.SetStatusText("Creating flowchart...");
     const CZuMS sequence;
     ZuMSToFlowchart(sequence, model, &list);
     out.m_nSteps = steps.size();
     return true;
+}
+
+namespace {
+
+bool IsFolder(const CString& path)
+{
+    std::error_code ec;
+    return !path.IsEmpty() && std::filesystem::is_directory(path.GetString(), ec);
+}
+
+CString FolderOf(const CString& path)
+{
+    const int slash = path.ReverseFind('/');
+    return slash > 0 ? path.Left(slash) : slash == 0 ? CString("/") : CString();
+}
+
+} // namespace
+
+CString ZuCaptureImportStartFolder(const CString& lastChosen, const std::vector<CString>& recentFiles,
+                                   const CString& examplesFolder)
+{
+    if (IsFolder(FolderOf(lastChosen))) return FolderOf(lastChosen);
+    for (const CString& recent : recentFiles)
+        if (ZuIsCaptureFile(recent) && IsFolder(FolderOf(recent))) return FolderOf(recent);
+    const CString captures = examplesFolder + "/Captures";
+    if (IsFolder(captures)) return captures;
+    return examplesFolder;
 }

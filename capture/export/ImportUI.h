@@ -32,4 +32,6 @@ public:
     virtual IZuImportProgress& GetProgress() = 0;
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // The status bar's text.
+    virtual void SetStatusText(const CString&) {}
 };

@@ -132,8 +132,8 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
     if (extras) *extras = CCaptureFrameExtras();
     if (m_pHandle) {
         pcapng_packet_info info;
-        std::vector<char> comment(extras ? 0xFFFF : 0);
-        info.comment = extras ? comment.data() : nullptr;
+        if (extras && m_comment.size() < 0xFFFF) m_comment.resize(0xFFFF);
+        info.comment = extras ? m_comment.data() : nullptr;
         info.comment_capacity = extras ? 0xFFFF : 0;
         std::unique_ptr<pcapng_option_list> options;
         if (pcapng_read_packet(m_pHandle, &info, record + 4, CCaptureFrame::kMaxData, extras ? &options : nullptr) !=
@@ -164,6 +164,7 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
             stop = true;
             return false;
         }
+        if (extras) extras->m_ExtensionPresent = m_pcap.IsExtended();
         captured = std::min(captured, CCaptureFrame::kMaxData);
         seconds = static_cast<uint32_t>(time.seconds);
         nanoseconds = time.nanoseconds;
@@ -217,20 +218,14 @@ bool CCaptureFile::ReadFrame(CCaptureFrame& frame, bool& stop, CString& error, C
     return true;
 }
 
-bool ZuIsPcapngFile(const char* path)
+namespace {
+// The first four octets of a regular file (never blocking on a FIFO or a device): false when it
+// is no regular file, cannot be opened or is shorter; opened says whether it was opened.
+bool FirstWord(const std::string& path, unsigned char (&b)[4], bool& opened)
 {
-    std::string p(path ? path : "");
-    const size_t dot = p.rfind('.');
-    if (dot != std::string::npos && p.find('/', dot) == std::string::npos) {
-        std::string ext = p.substr(dot);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (ext == ".pcapng") return true;
-    }
-    // Only a regular file is looked into (never blocking on a FIFO or a device); its reader then
-    // says why another is not opened.
-    const int fd = ZuOpenRegularFile(p.c_str(), O_RDONLY, 0, nullptr);
+    const int fd = ZuOpenRegularFile(path.c_str(), O_RDONLY, 0, nullptr);
+    opened = fd >= 0;
     if (fd < 0) return false;
-    unsigned char b[4] = {};
     size_t got = 0;
     while (got < sizeof b) {
         const ssize_t n = ::read(fd, b + got, sizeof b - got);
@@ -239,7 +234,48 @@ bool ZuIsPcapngFile(const char* path)
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    return got == sizeof b && b[0] == 0x0A && b[1] == 0x0D && b[2] == 0x0D && b[3] == 0x0A;
+    return got == sizeof b;
+}
+
+// The lower-case extension of a path's last name, with its dot ("" without one).
+std::string ExtensionOf(const std::string& p)
+{
+    const size_t dot = p.rfind('.');
+    if (dot == std::string::npos || p.find('/', dot) != std::string::npos) return "";
+    std::string ext = p.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+} // namespace
+
+bool ZuIsPcapngFile(const char* path)
+{
+    const std::string p(path ? path : "");
+    if (ExtensionOf(p) == ".pcapng") return true;
+    // Only a regular file is looked into; its reader then says why another is not opened.
+    unsigned char b[4] = {};
+    bool opened = false;
+    return FirstWord(p, b, opened) && b[0] == 0x0A && b[1] == 0x0D && b[2] == 0x0D && b[3] == 0x0A;
+}
+
+bool ZuIsCaptureFile(const char* path)
+{
+    const std::string p(path ? path : "");
+    if (p.empty()) return false;
+    unsigned char b[4] = {};
+    bool opened = false;
+    if (FirstWord(p, b, opened)) {
+        const uint32_t word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+        for (uint32_t magic :
+             {0x0A0D0D0Au, 0xA1B2C3D4u, 0xD4C3B2A1u, 0xA1B23C4Du, 0x4D3CB2A1u, 0xA1B2CD34u, 0x34CDB2A1u})
+            if (word == magic) return true;
+        return false;
+    }
+    // A regular file too short for a capture is none; what cannot be opened as one (missing, a
+    // folder, a FIFO) is taken for a capture by its name, so that the import says what it is.
+    if (opened) return false;
+    const std::string ext = ExtensionOf(p);
+    return ext == ".pcap" || ext == ".cap" || ext == ".pcapng";
 }
 
 CString ZuGetUserDataFolder(const char* subfolder)

@@ -39,7 +39,9 @@ struct CCaptureFrameExtras
     int32_t m_Interface = -1;
     std::vector<uint8_t> m_Options;
     bool m_OptionsPresent = false;
+    // The eight octets after an extended classic record header, as they lie in the file.
     PcapRecordExtension m_Extension;
+    bool m_ExtensionPresent = false;
 };
 
 class CCaptureFile
@@ -82,6 +84,8 @@ private:
     CString m_strPath;
     // The link type of the frame read last, its link code and whether the import takes it (the
     // answers depend on the type alone).
+    // The room a packet's comment is read into (kept from packet to packet).
+    std::vector<char> m_comment;
     int32_t m_nCheckedLinkType = -1;
     int32_t m_nCheckedLinkCode = -1;
     bool m_bCheckedLinkUsable = false;
@@ -93,6 +97,11 @@ int32_t ZuCaptureLinkCode(int32_t linkType);
 // Whether the path names a pcapng capture: by the extension ".pcapng", else by a first word
 // 0x0A0D0D0A (little-endian) of an existing file.
 bool ZuIsPcapngFile(const char* path);
+// Whether the path names a capture the import reads: a file that begins with the word of a pcapng
+// section or of a classic pcap header (either byte order, microseconds, nanoseconds or the
+// extended records); a path that cannot be read, by its extension ".pcap", ".cap" or ".pcapng"
+// (in any case).
+bool ZuIsCaptureFile(const char* path);
 // The per-user data folder: $XDG_DATA_HOME (default ~/.local/share), the maker's name, then the
 // subfolder (the product's name when empty). No folder is made.
 CString ZuGetUserDataFolder(const char* subfolder);

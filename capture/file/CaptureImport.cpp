@@ -40,9 +40,12 @@ CString CCaptureFile::ImportToTrace(const char* path, std::unique_ptr<CTraceCrea
     CDecodingSettings& decoding = settings->m_Decoding;
     for (int i = 0; i < kZuLinkTableSize; ++i)
         decoding.m_LinkFilters.m_Filters[i].m_Enable = i == kZuSharedLink ? 3 : 0;
-    // A missing or unreadable file gives the defaults; it is written when the user confirms.
+    // A missing file gives the defaults; it is written when the user confirms. A file that cannot
+    // be read gives the defaults too, and the user is told why (the file is kept beside the one
+    // the sheet's OK writes).
     CString loadError;
-    ZuLoadDecodingSettings(decoding, GetDecodingSettingsPath(), loadError);
+    if (!ZuLoadDecodingSettings(decoding, GetDecodingSettingsPath(), loadError))
+        ui.MessageBox(ZuDecodingSettingsReadFailureText(loadError), MB_ICONERROR);
 
     bool ask = false;
     for (int32_t type : linkTypes)
@@ -51,7 +54,7 @@ CString CCaptureFile::ImportToTrace(const char* path, std::unique_ptr<CTraceCrea
         if (!ui.EditDecodingSettings(*settings)) return CTraceCreator::kCanceled;
         CString saveError;
         if (!ZuSaveDecodingSettings(decoding, GetDecodingSettingsPath(), saveError))
-            ui.MessageBox("The decoding settings could not be saved.\n" + saveError, MB_ICONERROR);
+            ui.MessageBox(ZuDecodingSettingsSaveFailureText(saveError), MB_ICONERROR);
     }
 
     CCaptureImportSettings& kept = *settings;

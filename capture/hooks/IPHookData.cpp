@@ -43,6 +43,9 @@ void CIPHookData::Build()
     const CZuPCO::CHook* dstName =
         own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath(newNaming ? "Destination" : "Dst"), &m_strDstName));
     const CZuPCO::CHook* espNext = own(std::make_unique<Int>(CZuValPath("Trailer", "Next Header"), &m_nIPProtocol));
+    // An Authentication Header names the protocol behind it as ESP's trailer does: a transport
+    // carried under AH is chosen by its own number, as it is without AH.
+    const CZuPCO::CHook* ahNext = own(std::make_unique<Int>(CZuValPath("Next Header"), &m_nIPProtocol));
     // The DNS "ID" tells concurrent queries on one address pair apart in the call correlation.
     const CZuPCO::CHook* dnsId = own(std::make_unique<Int>(CZuValPath("ID"), &m_nIdentifier));
     if (!m_pFamily) return;
@@ -54,6 +57,7 @@ void CIPHookData::Build()
         {f.m_pTCP, CZuPCO::CHooks(srcPort, dstPort)},
         {f.m_pUDP, CZuPCO::CHooks(srcPort, dstPort)},
         {f.m_pESP, CZuPCO::CHooks(espNext)},
+        {f.m_pAH, CZuPCO::CHooks(ahNext)},
     };
     // The DNS PCO, when the DNS definitions are built on the family's registry.
     if (const CZuPCO* dns = f.GetRegistry().FindPCO("DNS")) m_hooks[dns] = CZuPCO::CHooks(dnsId);

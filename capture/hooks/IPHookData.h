@@ -1,6 +1,8 @@
 // The capture hook data: hooks on the IP family's PCOs catch the fields of a decoded frame that
 // the captured-frame decoder and the upper-protocol choice read (IP length and protocol,
-// addresses, ports, the Ethernet endpoint names) into one self-contained record. Each decoding
+// addresses, ports, the Ethernet endpoint names) into one self-contained record. The IP protocol
+// is the number of the header decoded last before the transport: IPv4's "Protocol", IPv6's last
+// "Next Header", then ESP's trailer or AH's "Next Header" when the datagram carries one. Each decoding
 // thread has its own copy; the decoder resets it before every frame.
 #pragma once
 

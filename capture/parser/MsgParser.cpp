@@ -1,5 +1,6 @@
 #include "capture/parser/MsgParser.h"
 
+#include "capture/filter/FilterEntries.h"
 #include "foundation/text/HexDump.h"
 #include "foundation/trace/Trace.h"
 #include "protocols/ip/IPFamily.h"
@@ -136,6 +137,13 @@ void CMsgParser::AddMsg(stock_msg* msg)
     m_msgs.Add(msg);
 }
 
+bool CMsgParser::MakesShownRow(const stock_msg& msg)
+{
+    const BYTE kind = msg.GetKind();
+    if (kind == zu_msg_kind::callMarker) return false;
+    return kind != zu_msg_kind::frame || GetHookOwner()->IsEnabled();
+}
+
 void CMsgParser::ReleaseMsgs()
 {
     m_splits.clear();
@@ -156,7 +164,9 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     m_pCache = std::make_unique<CZuReassCache>();
     m_reassSnapshots.Clear();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
-    MakeIntake(description.m_CallFilterEntries);
+    // The filter entries are the settings' own, unless the description gives its own.
+    MakeIntake(description.m_CallFilterEntries.empty() ? ZuCallFilterEntriesOf(m_settings)
+                                                       : description.m_CallFilterEntries);
     CCaptureHookOwner* owner = GetHookOwner();
     owner->Disable();
     owner->Configure(m_settings, m_settings.m_IPPortMaps, m_pEncoco.get(), m_bMultiThreaded != 0,
@@ -178,7 +188,7 @@ CIPHookData* CMsgParser::GetThreadHookSet(bool& created)
 }
 
 void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMsgDecodeOutput* out, void* buffer,
-                           CIPHookData** hookDataOut)
+                           CIPHookData** hookDataOut, const CArrayEx<CZuPCO*>* start)
 {
     using namespace zu_decode_request;
     if (hookDataOut) *hookDataOut = nullptr;
@@ -214,9 +224,20 @@ void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMs
         }
         break;
     case zu_msg_kind::callMarker: break;
-    case zu_msg_kind::frame:
-        DecodeFrame(msg, requestKind, flags, rows, rowsToDump, out, buffer, hookDataOut, summary, warning);
+    case zu_msg_kind::frame: {
+        // A frame that carries codes went through the sequential pass already (a message read back
+        // from the trace store): it is decoded again from its own snapshots, the pass's flag
+        // cleared around the decode, as a re-decode.
+        struct CPassGuard
+        {
+            BYTE& flag;
+            const BYTE kept;
+            ~CPassGuard() { flag = kept; }
+        } guard{m_bSequential, m_bSequential};
+        if (msg.CodeCount() > 0) m_bSequential = 0;
+        DecodeFrame(msg, requestKind, flags, rows, rowsToDump, out, buffer, hookDataOut, start, summary, warning);
         break;
+    }
     default:
         if (rows)
             rows->NewNode(view_data::kindTextMessage, 0,
@@ -246,8 +267,8 @@ void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMs
 }
 
 void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CViewList* rows, bool rowsToDump,
-                             CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut, CString& summary,
-                             CString& warning)
+                             CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut,
+                             const CArrayEx<CZuPCO*>* start, CString& summary, CString& warning)
 {
     CCaptureHookOwner* owner = GetHookOwner();
     if (!owner->IsEnabled()) return;
@@ -295,7 +316,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
 
     int32_t bitOffset = 0;
     const int linkType = msg.m_LinkType;
-    CZuPCO* start = GetCaptureStartPCO(linkType, raw.data(), decodeLength, m_pFamily, &bitOffset);
+    CZuPCO* entry = GetCaptureStartPCO(linkType, raw.data(), decodeLength, m_pFamily, &bitOffset);
     const int32_t octetOffset = bitOffset / 8;
     const CZuBitString bits(raw.data() + octetOffset, decodeLength - octetOffset);
 
@@ -304,10 +325,13 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     // loader and leaves the rest unloaded). The split that this parser made in its pass is taken
     // from memory: it holds the key material of the connections, which the stored form may not
     // carry whole.
+    // A message without a reassembly snapshot of its own (count all ones) is reassembled through
+    // the cache in a re-decode too.
+    const bool useCache = sequential || msg.m_bReassUnset;
     CReassResult reass;
     CZuPCO::CEncocoSplit split;
     if (!sequential) {
-        if (!msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
+        if (!useCache && !msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
         const auto kept = m_splits.find(msg.GetMessageNumber());
         if (kept != m_splits.end())
             CopySplit(*kept->second, split);
@@ -326,13 +350,14 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     in.pHooks = &data->GetHooks(rows != nullptr);
     in.pResolvers = &owner->GetResolvers();
     in.pSelectorContext = &ctx;
-    in.pCache = sequential ? m_pCache.get() : nullptr;
+    in.pCache = useCache ? m_pCache.get() : nullptr;
     in.pHandle = buffer;
     in.nStream = linkType == 8 ? msg.m_Direction : U16(msg, zu_msg_header::linkWord);
     in.nMsgNum = msg.GetMessageNumber();
     in.pResult = &reass;
     in.pRxContext = sequential ? m_pEncoco.get() : nullptr;
     in.pSplit = &split;
+    in.pTargets = start;
     if (m_pFamily) in.pRegistry = const_cast<CZuDataTypeRegistry*>(&m_pFamily->GetRegistry());
 
     CZuProvider::CDecodedMessage local;
@@ -353,7 +378,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     CZuTree<CArrayEx<CZuProvider::CParseError>> errorTree;
     if (wantsErrors && !outputs.pErrorLines) outputs.pErrorLines = &errorTree;
     receivers.pOutputs = (out && out->pOutputs) || wantsErrors ? &outputs : nullptr;
-    CZuProvider::DecodeMessage(nullptr, bits, bitOffset, &m_dumpOptions, flags, nullptr, start, in, receivers, record);
+    CZuProvider::DecodeMessage(nullptr, bits, bitOffset, &m_dumpOptions, flags, nullptr, entry, in, receivers, record);
     msg.m_ErrorCount += errors;
     msg.m_WarningCount += warnings;
     // The codes the decode wrote end at the last one set: the unset ones after it change nothing.
@@ -399,6 +424,10 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
             m_splits[msg.GetMessageNumber()] = std::move(kept);
         }
         m_pIntake->CorrelateCalls(msg, *data);
+    } else if (useCache) {
+        // The result of the cache becomes the message's snapshot.
+        ZuSaveReassResult(reass, msg.m_Reass);
+        msg.m_bReassUnset = false;
     }
     if (wantsErrors) {
         // The provider's parse errors, in tree order.

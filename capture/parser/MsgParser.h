@@ -68,7 +68,8 @@ public:
     // Set for a description read back from a stored trace: its key-log path came from a file and
     // is not followed; the user's current key-log file is used instead.
     bool m_bFromStoredTrace = false;
-    // The message and call filter entries of the intake (33; none: entries that pass everything).
+    // The message and call filter entries of the intake (33), when given apart from the settings;
+    // none: the settings' link filters are the entries.
     std::vector<CCallFilterEntry> m_CallFilterEntries;
 };
 
@@ -131,9 +132,21 @@ public:
     CIPHookData* GetThreadHookSet(bool& created);
 
     // Decodes one message (request kinds in zu_decode_request); baseFlags are the caller's
-    // capture flags. hookData, when given, receives the hook data used.
+    // capture flags. hookData, when given, receives the hook data used; start is the target PCO
+    // list handed to the provider as it is (none: no targets).
+    //
+    // In the sequential pass a frame decodes statefully and keeps its codes, addresses and
+    // snapshots; a frame that already went through the pass (one read back from the trace store:
+    // it carries its codes) is decoded again from its own snapshots, whatever the pass, so that it
+    // neither loses its upper layers nor moves the pass's state. A re-decode of a message whose
+    // reassembly count is all ones goes through the reassembly cache and keeps its result.
     void DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMsgDecodeOutput* out = nullptr,
-                   void* buffer = nullptr, CIPHookData** hookData = nullptr);
+                   void* buffer = nullptr, CIPHookData** hookData = nullptr, const CArrayEx<CZuPCO*>* start = nullptr);
+
+    // Whether a decode of the message that makes rows gives it a shown row: every decode with
+    // rows shows its first row, and only a call marker, or a frame while the hook owner is not
+    // enabled, gets none.
+    bool MakesShownRow(const stock_msg& msg);
 
     // The messages of the trace in order (each holds one count).
     void AddMsg(stock_msg* msg);
@@ -165,8 +178,8 @@ private:
     void MakeIntake(std::vector<CCallFilterEntry> entries);
     void TakeDumpOptions();
     void DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CViewList* rows, bool rowsToDump,
-                     CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut, CString& summary,
-                     CString& warning);
+                     CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut, const CArrayEx<CZuPCO*>* start,
+                     CString& summary, CString& warning);
     void CompleteFirstRow(stock_msg& msg, CViewList& rows, const CString& summary, const CIPHookData* data);
 
     std::unique_ptr<CCaptureHookOwner> m_pHookOwner;

@@ -2,10 +2,13 @@
 
 #include "capture/calls/ZuRef.h"
 #include "capture/parser/MsgHeader.h"
+#include "capture/store/GlobalDecodingSettings.h"
 #include "decoding_settings/trace/TraceHeader.h"
 #include "flowchart/model/Actions.h"
 
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -94,6 +97,29 @@ bool CTraceCreator::MakeMessage(const CCaptureFrame& frame, stock_msg& msg, uint
     return msg.SetRaw(r + 4 + header, static_cast<int>(data), false);
 }
 
+void CTraceCreator::AttachExtras(const CCaptureFrameExtras& extras, stock_msg& msg)
+{
+    // The packet's comment, its other options in the file's encoding and the octets of an
+    // extended classic record header go with the message.
+    if (extras.m_CommentLength != -1) {
+        const CString& c = extras.m_Comment;
+        msg.m_Block3.assign(c.GetString(), c.GetString() + c.GetLength());
+        msg.m_HasBlock3 = true;
+    }
+    if (extras.m_OptionsPresent) {
+        msg.m_Block4 = extras.m_Options;
+        msg.m_HasBlock4 = true;
+    }
+    if (extras.m_ExtensionPresent) {
+        const PcapRecordExtension& e = extras.m_Extension;
+        std::memcpy(msg.m_Extension, &e.ifindex, 4);
+        std::memcpy(msg.m_Extension + 4, &e.protocol, 2);
+        msg.m_Extension[6] = e.pkttype;
+        msg.m_Extension[7] = e.pad;
+        msg.m_HasExtension = true;
+    }
+}
+
 CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportProgress* progress)
 {
     CString base = basePath ? basePath : "";
@@ -105,13 +131,17 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         ZuMakeFreeTraceBaseName(base);
     }
     if (!m_store.CreateStore(base + ".ocap")) return kInternalFailure;
+    m_store.SetMarkerClearsTime((m_settings.m_Decoding.m_Flags & kZuFlagMarkerClearsTime) != 0);
 
     // The trace's description: the import's decoding settings; the secrets go to the decoder
     // only and are never stored.
     CTraceDescription description;
     description.m_Settings = m_settings.m_Decoding;
     description.m_Secrets = m_settings.m_Secrets;
-    m_store.Fields().m_UtcOffset = ZuLocalUtcOffsetMinutes();
+    // The global record and the trace take the system's offset from UTC.
+    CGlobalDecodingSettings& global = ZuGetGlobalDecodingSettings();
+    global.m_Fields.m_UtcOffset = ZuLocalUtcOffsetMinutes();
+    m_store.Fields().m_UtcOffset = global.m_Fields.m_UtcOffset;
     CMsgParser& parser = m_online->GetParser();
     parser.Reset(description);
     parser.SetSequentialPass(true);
@@ -121,6 +151,10 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         m_store.Fields().m_First[0] = static_cast<int32_t>(m_settings.m_FirstTime.m_Seconds);
         m_store.Fields().m_First[1] = static_cast<int32_t>(m_settings.m_FirstTime.m_Nanoseconds);
     }
+    // For the import the trace's description is the global one; the former comes back at its
+    // end, whichever way it ends.
+    std::optional<CGlobalDecodingSettingsSwap> swap;
+    swap.emplace(CGlobalDecodingSettings{description, m_store.Fields()});
 
     CString result;
     // The window closes on every way out, a failure of the store's files included.
@@ -134,6 +168,7 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
     } closer{progress};
     if (progress) progress->Show("Loading", 100, "Elapsed: %s.   Estimated: %s.");
     CCaptureFrame frame;
+    CCaptureFrameExtras extras;
     for (uint64_t a = 0;; ++a) {
         const uint32_t limit = m_settings.m_MaxPackets;
         if (limit && m_store.GetPacketCount() >= limit) {
@@ -155,7 +190,7 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         }
         bool stop = false;
         CString error;
-        if (!m_file.ReadFrame(frame, stop, error)) {
+        if (!m_file.ReadFrame(frame, stop, error, &extras)) {
             if (!error.IsEmpty()) {
                 result = error;
                 break;
@@ -166,6 +201,10 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         ZuRef<stock_msg> held(new stock_msg());
         stock_msg* msg = held.get();
         if (!MakeMessage(frame, *msg, static_cast<uint32_t>(std::time(nullptr)))) continue;
+        // Until the store numbers it, the message carries its number in the capture, which the
+        // filter's frame-number list names.
+        msg->Set32(zu_msg_header::frameNumber, static_cast<int32_t>(a + 1));
+        AttachExtras(extras, *msg);
         const uint32_t s = zu_msg_header::U32(*msg, zu_msg_header::timeSeconds);
         const uint32_t n = zu_msg_header::U32(*msg, zu_msg_header::timeNanoseconds);
         if (!m_settings.m_FirstTime.IsSet() || Earlier(s, n, m_settings.m_FirstTime)) {
@@ -181,11 +220,17 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
     for (int i = 0; i < 2; ++i) {
         const CCaptureTime& first = m_settings.m_FirstTime;
         const CCaptureTime& last = m_settings.m_LastTime;
-        m_store.Fields().m_First[i] = static_cast<int32_t>(i ? first.m_Nanoseconds : first.m_Seconds);
-        m_store.Fields().m_Last[i] = static_cast<int32_t>(i ? last.m_Nanoseconds : last.m_Seconds);
+        for (CTraceStoreFields* fields : {&m_store.Fields(), &global.m_Fields}) {
+            fields->m_First[i] = static_cast<int32_t>(i ? first.m_Nanoseconds : first.m_Seconds);
+            fields->m_Last[i] = static_cast<int32_t>(i ? last.m_Nanoseconds : last.m_Seconds);
+        }
     }
     m_online->Flush(m_store);
     m_store.WriteTail(m_settings.m_Decoding);
+    swap.reset();
+    // The sequential pass ends with the import: what reads the trace from here on decodes its
+    // stored messages again from their snapshots.
+    parser.SetSequentialPass(false);
     if (closeAfter) m_store.CloseStore(false);
     return result;
 }

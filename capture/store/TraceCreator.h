@@ -71,6 +71,10 @@ public:
     // Fills the message from a frame record of kind 56; now (seconds) stands in for a time of
     // all ones. False for another kind or a record shorter than its header.
     static bool MakeMessage(const CCaptureFrame& frame, stock_msg& msg, uint32_t now);
+    // Attaches to the message what came with its packet: the comment (the store keeps it as the
+    // message's third block), the other options (the fourth block) and the octets of an extended
+    // classic record header.
+    static void AttachExtras(const CCaptureFrameExtras& extras, stock_msg& msg);
 
     // The whole capture into a temporary store (an empty title) or one named by the title; the
     // text of Create.

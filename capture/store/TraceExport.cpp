@@ -117,16 +117,14 @@ int32_t CTraceCreator::ConvertMessages(int32_t first, int32_t batch, int mode)
             out.pRecord = &record;
             CIPHookData* hookData = nullptr;
             const DWORD flags = mode == kStepPass ? (m_dwExportDecodeOptions | kStepDecodeFlag) : 0;
-            parser.DecodeMsg(msg, mode, flags, mode == kStepPass ? &out : nullptr, nullptr, &hookData);
-            if (CViewList* rows = msg.GetRows()) rows->SetTreeFlags();
+            parser.DecodeMsg(msg, zu_decode_request::noRowsNoCounts, flags, mode == kStepPass ? &out : nullptr, nullptr,
+                             &hookData);
             if (mode == kAddressPass)
                 CollectAddresses(msg, hookData);
             else if (mode == kStepPass)
                 MakeSteps(msg, record, hookData);
-            const CViewList* rows = msg.GetRows();
-            if (rows && rows->CountRows(true) > 0) ++handled;
+            if (parser.MakesShownRow(msg)) ++handled;
             if (msg.GetMessageNumber() != -1) result = msg.GetMessageNumber();
-            msg.ClearRows();
         }
     }
     return result;

@@ -14,14 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-// A store file: positioned reads and writes over a descriptor, appends collected in a 16 KiB
-// tail buffer (the whole buffers of a long append written in one go), so that the many small
-// records of an import reach the disk in few writes. The logical file is the bytes on disk
-// followed by the tail buffer. Failures raise the framework's file exception.
+// A store file: positioned reads and writes over a descriptor, appends collected in a tail buffer
+// of 256 octets (the whole buffers of a long append, a message block, written in one go), so that
+// the small records of the call files reach the disk a buffer at a time. The logical file is the
+// bytes on disk followed by the tail buffer. Failures raise the framework's file exception.
 class CStoreFile
 {
 public:
-    static constexpr size_t kTailSize = 16384;
+    static constexpr size_t kTailSize = 256;
 
     CStoreFile() = default;
     ~CStoreFile();
@@ -184,7 +184,8 @@ public:
     // the block has none.
     bool GetBlockBytes(size_t index, const BYTE*& data, size_t& size);
     // A message read back from a block gets the fields its stored form leaves out (link type,
-    // wire length, decoder code, direction), as they were when it was stored.
+    // wire length, decoder code, direction, the extended record's octets), as they were when it
+    // was stored.
     void RestoreFrameFields(stock_msg& msg) const;
     const std::vector<uint64_t>& GetBlockOffsets() const { return m_offsets; }
     size_t GetBlockCount() const { return m_blockCount; }
@@ -244,6 +245,8 @@ private:
         uint32_t m_WireLength;
         int32_t m_DecoderCode;
         BYTE m_Direction;
+        bool m_HasExtension;
+        BYTE m_Extension[8];
     };
     std::vector<CFrameFields> m_frameFields;
 };

@@ -40,11 +40,6 @@ bool SockAddr(CZuByteStream& s, CSockAddr& a)
     return ZuSerializeSockAddr(ar, a);
 }
 
-[[noreturn]] void Obsolete()
-{
-    throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
-}
-
 // A count (fails below 0) and that many 32-bit values.
 bool CountedInts(CZuByteStream& s, CArrayEx<int32_t>& values)
 {
@@ -92,13 +87,18 @@ bool LinkFilter::Serialize(CZuByteStream& s)
     if (!Value34(s, m_Value3)) return false;
     if (w >= 19) {
         if (!m_Cics.Serialize(s)) return false;
-    } else if (w >= 17) {
+    } else {
+        // A bitmap of 256 (up to version 6), 1024 (up to 16) or 2048 octets, bit n of octet n / 8
+        // standing for circuit n, widened to the 2048-octet layout.
         BYTE bitmap[2048];
-        if (!s.Bytes(bitmap, sizeof bitmap)) return false;
-        // Circuits 0 to 16383 take their bits; the boundaries are where membership flips.
+        const size_t stored = w <= 6 ? 256 : w <= 16 ? 1024 : 2048;
+        if (!s.Bytes(bitmap, stored)) return false;
         m_Cics = CicSet();
         m_Cics.m_Polarity = (bitmap[32] >> 5) & 1;
         const bool outside = m_Cics.m_Polarity == 1;
+        // The circuits an older bitmap could not name are what the set holds outside the layout.
+        std::memset(bitmap + stored, outside ? 0xFF : 0x00, sizeof bitmap - stored);
+        // Circuits 0 to 16383 take their bits; the boundaries are where membership flips.
         bool member = outside;
         for (int32_t n = 0; n < 16384; ++n) {
             const bool bit = ((bitmap[n / 8] >> (n % 8)) & 1) != 0;
@@ -108,8 +108,6 @@ bool LinkFilter::Serialize(CZuByteStream& s)
             }
         }
         if (member != outside) m_Cics.m_Boundaries.Add(16384);
-    } else {
-        Obsolete();
     }
     if (w <= 22) {
         BYTE dropped = 0;
@@ -353,8 +351,8 @@ bool SsnMaps(CZuByteStream& s, CDecodingSettings& d, BYTE v)
         for (int32_t u = 0; u < count; ++u) {
             ssn_map_unit unit;
             if (v < 40) {
-                // The 20-byte records are known from version 36 on.
-                if (v < 36) Obsolete();
+                // Before version 40 each unit comes after its 20-byte record, in one layout for
+                // every such version.
                 BYTE legacy[20];
                 if (!s.Bytes(legacy, sizeof legacy) || !unit.Serialize(s, legacy)) return false;
             } else if (!unit.Serialize(s)) {

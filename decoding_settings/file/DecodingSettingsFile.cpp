@@ -165,14 +165,22 @@ bool ZuSaveDecodingSettings(CDecodingSettings& s, const char* pathText, CString&
     return ok;
 }
 
+CString ZuDecodingSettingsReadFailureText(const CString& error)
+{
+    return "The decoding settings could not be read; the defaults are used.\n" + error +
+           "\n\nYour file is kept: it is saved as \"decoding.conf.bak\" before the settings are saved again.";
+}
+
+CString ZuDecodingSettingsSaveFailureText(const CString& error)
+{
+    return "The decoding settings could not be saved.\n" + error;
+}
+
 bool ZuLoadDecodingSettingsFile(CDecodingSettings& s)
 {
     CString error;
     if (ZuLoadDecodingSettings(s, GetDecodingSettingsPath(), error)) return true;
-    ZuMessageBox("The decoding settings could not be read; the defaults are used.\n" + error +
-                     "\n\nYour file is "
-                     "kept: it is saved as \"decoding.conf.bak\" before the settings are saved again.",
-                 MB_ICONERROR, 0);
+    ZuMessageBox(ZuDecodingSettingsReadFailureText(error), MB_ICONERROR, 0);
     return false;
 }
 
@@ -180,6 +188,6 @@ bool ZuSaveDecodingSettingsFile(CDecodingSettings& s)
 {
     CString error;
     if (ZuSaveDecodingSettings(s, GetDecodingSettingsPath(), error)) return true;
-    ZuMessageBox("The decoding settings could not be saved.\n" + error, MB_ICONERROR, 0);
+    ZuMessageBox(ZuDecodingSettingsSaveFailureText(error), MB_ICONERROR, 0);
     return false;
 }

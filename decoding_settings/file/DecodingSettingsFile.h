@@ -24,6 +24,11 @@ bool ZuLoadDecodingSettings(CDecodingSettings& settings, const char* path, CStri
 // leaves the former file whole. False with the error text when the save failed.
 bool ZuSaveDecodingSettings(CDecodingSettings& settings, const char* path, CString& error);
 
+// What the user is told when the file cannot be read (the defaults are used, the file is kept)
+// and when it cannot be saved, with the reader's or writer's text.
+CString ZuDecodingSettingsReadFailureText(const CString& error);
+CString ZuDecodingSettingsSaveFailureText(const CString& error);
+
 // The capture import's load and save at the settings file's path: failures are shown to the user
 // (a message box with the error icon) as well as answered.
 bool ZuLoadDecodingSettingsFile(CDecodingSettings& settings);

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+// A bit of the record's flag word: a call marker stored in a trace ends the run of time deltas,
+// so that the message after it has no delta of its own. Off by default.
+constexpr uint32_t kZuFlagMarkerClearsTime = 0x1000;
+
 constexpr int kZuLinkCount = 32;     // signalling links
 constexpr int kZuLinkTableSize = 33; // one entry per link and the shared entry (index 32)
 constexpr int kZuSharedLink = 32;
@@ -124,9 +128,8 @@ public:
     CDecodingSettings(const CDecodingSettings&) = default;
     CDecodingSettings& operator=(const CDecodingSettings&) = default;
 
-    // The binary form, version 46 written; older versions read and converted. False at a short
-    // read, a newer version or a value out of range; a layout older than the readers know raises
-    // the archive exception "obsolete format".
+    // The binary form, version 46 written; every older version read and converted. False at a
+    // short read, a newer version or a value out of range.
     bool Serialize(CFile& file, bool storing);
 
     // The record of defaults (built once, kept for the process).

@@ -74,8 +74,8 @@ public:
 
     // False exactly when every criterion is at its "any" value.
     bool IsRestrictive() const;
-    // The stored form, version 25 written; versions from 17 read. Older ones (bitmap CIC sets
-    // of fewer circuits) raise the archive exception "obsolete format".
+    // The stored form, version 25 written; every older version read (the bitmap CIC sets of the
+    // older versions, which cover fewer circuits, widened to the current layout).
     bool Serialize(CZuByteStream& s);
 
     // The two texts ("@..." means any message text).

@@ -4,16 +4,12 @@
 #include "foundation/system/TickCount.h"
 #include "platform/File.h"
 #include "stack/capture/DecodedMessage.h"
+#include "stack/capture/StoredState.h"
 
 #include <algorithm>
 #include <cassert>
 
 namespace {
-
-[[noreturn]] void Obsolete()
-{
-    throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
-}
 
 void Put(std::vector<BYTE>& out, const void* data, size_t n)
 {
@@ -446,7 +442,7 @@ size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
             put(data.data(), data.size());
         }
     };
-    snapshot(m_Reass, true, omittedReass);
+    snapshot(m_Reass, !(m_bReassUnset && m_Reass.empty()), omittedReass);
     snapshot(m_Block2, true, omittedBlock2);
     snapshot(m_Block3, m_HasBlock3, omittedBlock3);
     snapshot(m_Block4, m_HasBlock4, omittedBlock4);
@@ -478,22 +474,39 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
     CReader r(data, length);
     BYTE header[kHeaderSize];
     if (!r.Bytes(header, sizeof header)) return -1;
+    // Records of every version keep the header in one layout: its version and the length of the
+    // raw bytes lie where this reader finds them. Older records lack the later fields, which keep
+    // their defaults.
     const BYTE v = header[31];
-    if (v < 12) Obsolete();
     if (v > kFlatVersion) return -1;
     std::memcpy(m_Header, header, sizeof header);
     m_Omitted = 0;
     if (!r.Vector(m_Raw, GetRawLength())) return -1;
-    BYTE n = 0;
-    if (!r.Int(n) || n > kCodeCount) return -1;
     ClearCodes();
-    for (int i = 0; i < n; ++i)
-        if (!r.Int(m_Codes[i])) return -1;
+    if (v >= 4) {
+        BYTE n = 0;
+        if (!r.Int(n) || n > kCodeCount) return -1;
+        for (int i = 0; i < n; ++i)
+            if (!r.Int(m_Codes[i])) return -1;
+    }
     bool present = false, omitted = false;
-    if (!r.Snapshot(m_Reass, present, omitted)) return -1;
-    // The older reassembly layout needs the stack model's conversion.
-    if (v < 10 && !m_Reass.empty()) Obsolete();
+    m_Reass.clear();
+    if (v >= 6 && !r.Snapshot(m_Reass, present, omitted)) return -1;
     if (omitted) m_Omitted |= omittedReass;
+    // Before version 10 the reassembly result had its older layout: it is converted to the
+    // current one (a blob that does not convert leaves the message without a snapshot).
+    if (v < 10 && !m_Reass.empty()) {
+        std::vector<BYTE> converted;
+        if (ZuConvertLegacyReassBlob(m_Reass.data(), m_Reass.size(), converted)) {
+            m_Reass = std::move(converted);
+        } else {
+            m_Reass.clear();
+            present = false;
+        }
+    }
+    // A length of -1 (and every record before snapshots) kept no snapshot, and one left out for
+    // its size kept none either: a re-decode of the message goes through the reassembly cache.
+    m_bReassUnset = !present || omitted;
     m_Block2.clear();
     if (v >= 11) {
         if (!r.Snapshot(m_Block2, present, omitted)) return -1;
@@ -514,8 +527,13 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
     }
     m_Short1 = m_Short2 = -1;
     if (v >= 23 && (!r.Int(m_Short1) || !r.Int(m_Short2))) return -1;
-    if (!r.Int(m_AddrByte1) || !r.Int(m_AddrByte2) || !r.Address(m_Addr1) || !r.Address(m_Addr2)) return -1;
-    if (m_AddrByte1 == 2) m_AddrByte1 = 1;
+    m_AddrByte1 = 0;
+    m_AddrByte2 = 255;
+    m_Addr1 = m_Addr2 = CSockAddr();
+    if (v >= 9) {
+        if (!r.Int(m_AddrByte1) || !r.Int(m_AddrByte2) || !r.Address(m_Addr1) || !r.Address(m_Addr2)) return -1;
+        if (m_AddrByte1 == 2) m_AddrByte1 = 1;
+    }
     if (v >= 13 && !r.Int(m_ExtraFlag)) return -1;
     m_HeaderLength = m_MsgValue1 = -1;
     m_MsgValue2 = m_Count = 0;

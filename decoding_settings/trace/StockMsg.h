@@ -143,9 +143,10 @@ public:
     std::vector<BYTE> ToFlat() const;
     // Appends the same record to out; its length.
     size_t AppendFlat(std::vector<BYTE>& out) const;
-    // Reads a flat record of versions 12 to 23 from the bytes with their length: the number of
-    // bytes read, or -1 for a record that is cut or out of range. Older layouts raise the
-    // archive exception "obsolete format"; maps whose bytes are damaged raise archive errors.
+    // Reads a flat record of any version up to 23 from the bytes with their length: the number
+    // of bytes read, or -1 for a record that is cut, of a newer version or out of range. The
+    // fields a version lacks keep their defaults; a reassembly result of a version before 10 is
+    // converted to the current form. Maps whose bytes are damaged raise archive errors.
     int64_t FromFlat(const BYTE* data, size_t length);
     uint32_t GetOmitted() const { return m_Omitted; }
 
@@ -160,6 +161,11 @@ public:
     std::vector<BYTE> m_Raw;
     int32_t m_Codes[kCodeCount];
     std::vector<BYTE> m_Reass; // the reassembly result in the stack model's archive form
+    // The reassembly count of all ones: no snapshot was kept for the message (a record stored
+    // with the length -1, one of a version before snapshots, or one whose snapshot was left out
+    // for its size). A re-decode of such a message goes through the decoder's reassembly cache
+    // and keeps the result as the message's snapshot. Stored as the length -1.
+    bool m_bReassUnset = false;
     std::vector<BYTE> m_Block2;
     std::vector<BYTE> m_Block3;
     bool m_HasBlock3 = false;
@@ -184,6 +190,11 @@ public:
     // Set by the call intake before it links the message to calls: every call in m_Calls is then
     // held by one count, dropped when the message goes.
     bool m_HoldsCalls = false;
+
+    // The eight octets that follow an extended classic record header (interface index, protocol,
+    // packet type and pad, as they lie in the capture); not part of the flat form.
+    BYTE m_Extension[8] = {};
+    bool m_HasExtension = false;
 
     // What the decoder and the intake keep beside the stored record (not part of the flat form).
     CString m_Summary;

@@ -144,6 +144,9 @@ TEST_F(HeadlessRun, DamagedFlowchartsSayWhatFailed)
                                                "one.\nPossibly 'NTP Regular Messagf' data type at 'NTP' PCO"},
         {P("folder.qdl"), "Access to " + P("folder.qdl") + " was denied"},
         {P("none.qdl"), P("none.qdl") + " was not found"},
+        // A capture is no flowchart: its import in the window makes one.
+        {damaged("dns.pcap", std::string("\xD4\xC3\xB2\xA1\x02\0\x04\0", 8) + std::string(16, '\0')),
+         "the file is a packet capture; File > Import Capture... in the window makes a flowchart of it"},
     };
     // Tests may run as root, who reads the file whatever its mode: then that case says nothing.
     if (access(unreadable.c_str(), R_OK) != 0) cases.push_back({unreadable, "Access to " + unreadable + " was denied"});

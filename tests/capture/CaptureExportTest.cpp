@@ -420,6 +420,84 @@ TEST_F(CaptureExportTest, BatchCountsOnlyMessagesWithRowsAndEndsAtTheLast)
     EXPECT_EQ(250u, Steps(trace, Options()).size());
 }
 
+// The passes decode without rows: every stored record gives the values, the hook data's socket
+// addresses and the batch count that a decode with rows, text dump and frame texts gives.
+TEST_F(CaptureExportTest, PassesDecodeAsTheDecodeWithRowsDoes)
+{
+    std::vector<CPacket> packets;
+    for (int i = 0; i < 6; ++i)
+        packets.push_back({DnsFrame(kA, 5000 + i % 2, kB, 53, i), 100 + static_cast<uint32_t>(i)});
+    packets.push_back({DnsFrame(kB, 53, kA, 5000, 0), 107});
+    packets.push_back({Ethernet(Ipv4(kA, kB, 6, TcpAck(5000, 80))), 108});
+    packets.push_back({Ethernet("\x01\x02\x03", 0x88B5), 109}); // no PCO for the EtherType
+    CTraceCreator& trace = Load(packets);
+    CMsgParser& parser = trace.GetOnlineManager().GetParser();
+    const auto decode = [&](stock_msg& msg, int kind, std::string& values, std::string& addresses) {
+        CZuProvider::CDecodedMessage record;
+        CMsgDecodeOutput out;
+        out.pRecord = &record;
+        CIPHookData* data = nullptr;
+        parser.DecodeMsg(msg, kind, 8, &out, nullptr, &data);
+        std::ostringstream os;
+        DescribeValues(record.values, record.pcos, os, 0);
+        values = os.str();
+        addresses = data ? std::string(data->m_srcSockAddr.ToString(true)) + " " +
+                               std::string(data->m_dstSockAddr.ToString(true))
+                         : "none";
+    };
+    size_t records = 0, markers = 0;
+    for (size_t block = 0; block <= trace.GetStore().GetBlockCount(); ++block) {
+        const BYTE* data = nullptr;
+        size_t size = 0;
+        if (!trace.GetStore().GetBlockBytes(block, data, size)) continue;
+        const std::vector<BYTE> bytes(data, data + size);
+        for (size_t at = 0; at < bytes.size();) {
+            MsgPtr full(new stock_msg()), light(new stock_msg());
+            full->AddRef();
+            light->AddRef();
+            const int64_t used = full->FromFlat(bytes.data() + at, bytes.size() - at);
+            ASSERT_GT(used, 0);
+            ASSERT_EQ(used, light->FromFlat(bytes.data() + at, bytes.size() - at));
+            at += static_cast<size_t>(used);
+            trace.GetStore().RestoreFrameFields(*full);
+            trace.GetStore().RestoreFrameFields(*light);
+            SCOPED_TRACE(records);
+            std::string fullValues, fullAddresses, lightValues, lightAddresses;
+            decode(*full, zu_decode_request::everything, fullValues, fullAddresses);
+            decode(*light, zu_decode_request::noRowsNoCounts, lightValues, lightAddresses);
+            EXPECT_EQ(fullValues, lightValues);
+            EXPECT_EQ(fullAddresses, lightAddresses);
+            EXPECT_EQ(nullptr, light->GetRows());
+            bool shown = false;
+            if (CViewList* rows = full->GetRows()) {
+                rows->SetTreeFlags();
+                shown = rows->CountRows(true) > 0;
+            }
+            EXPECT_EQ(shown, parser.MakesShownRow(*light));
+            markers += full->GetKind() == zu_msg_kind::callMarker;
+            ++records;
+        }
+    }
+    EXPECT_EQ(packets.size() + markers, records);
+    EXPECT_GT(markers, 0u); // the DNS calls' start and end markers
+    // Text messages and kinds the decoder does not know make rows; a frame while the hook owner is
+    // not enabled makes none.
+    CMsgParser idle(&Set().ip);
+    for (const BYTE kind : {zu_msg_kind::text101, zu_msg_kind::text108, BYTE{77}, zu_msg_kind::frame}) {
+        for (CMsgParser* p : {&parser, &idle}) {
+            MsgPtr msg(MakeFrameMsg({1, 2, 3}, 0, 1));
+            msg->m_Header[0] = kind;
+            p->DecodeMsg(*msg, zu_decode_request::everything, 0);
+            bool shown = false;
+            if (CViewList* rows = msg->GetRows()) {
+                rows->SetTreeFlags();
+                shown = rows->CountRows(true) > 0;
+            }
+            EXPECT_EQ(shown, p->MakesShownRow(*msg)) << int(kind);
+        }
+    }
+}
+
 TEST_F(CaptureExportTest, ExportAsksBeyondFiveHundredMessages)
 {
     for (int count : {500, 501}) {
@@ -605,9 +683,12 @@ TEST_F(CaptureExportTest, SettingsThatCannotBeStoredAreReportedAndTheImportGoesO
     CZuSDL model;
     CZuCaptureImportOutcome outcome;
     EXPECT_TRUE(ZuImportCaptureToFlowchart(path.c_str(), ui, model, &outcome, &Set().ip));
-    ASSERT_FALSE(ui.boxes.empty());
-    EXPECT_EQ(0u, ui.boxes[0].first.find("The decoding settings could not be saved.\n"));
+    // Neither can the file be read where a file stands for its folder: both are told.
+    ASSERT_EQ(2u, ui.boxes.size());
+    EXPECT_EQ(0u, ui.boxes[0].first.find("The decoding settings could not be read; the defaults are used.\n"));
+    EXPECT_EQ(0u, ui.boxes[1].first.find("The decoding settings could not be saved.\n"));
     EXPECT_EQ(UINT(MB_ICONERROR), ui.boxes[0].second);
+    EXPECT_EQ(UINT(MB_ICONERROR), ui.boxes[1].second);
     EXPECT_EQ(1u, outcome.m_nSteps);
 }
 

@@ -2,6 +2,7 @@
 // pcapng packets (lengths, interface, time stamp, link code), unsupported and unnamed link types,
 // Frame Relay header removal, the largest frame, and the trace store's free base name.
 #include "capture/file/CaptureFile.h"
+#include "capture/export/ImportFlow.h"
 #include "capture/file/CaptureImportSettings.h"
 
 #include "tests/capture/CaptureFileWriter.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -288,4 +290,56 @@ TEST_F(CaptureFileTest, ImportSettingsTakeThePcapngSecrets)
     settings.TakeSecrets(*file.GetPcapngInfo());
     ASSERT_EQ(1u, settings.m_Secrets.size());
     EXPECT_EQ(0x544c534bu, settings.m_Secrets[0].type);
+}
+
+// A capture to import is known by its first word, whatever its name; a path that cannot be read
+// by its extension.
+TEST_F(CaptureFileTest, CapturesAreKnownByTheirFirstWordOrTheirExtension)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes; // none: the file does not exist
+        bool capture;
+    } rows[] = {
+        {"a.pcap", std::string("\xD4\xC3\xB2\xA1", 4) + std::string(20, '\0'), true},
+        {"b.dump", std::string("\xA1\xB2\xC3\xD4", 4), true},
+        {"c", std::string("\x4D\x3C\xB2\xA1", 4), true},
+        {"d.bin", std::string("\x34\xCD\xB2\xA1", 4), true},
+        {"e.qdl.x", std::string("\x0A\x0D\x0D\x0A", 4), true},
+        {"f.pcap", "not a capture", false},
+        {"g.txt", "abc", false},
+        {"h.pcapng", "", false}, // readable, too short for a first word
+        {"missing.PCAP", "-", true},
+        {"missing.cap", "-", true},
+        {"missing.pcapng", "-", true},
+        {"missing.qdl", "-", false},
+        {"missing", "-", false},
+    };
+    for (const auto& row : rows) {
+        if (row.bytes != "-") Write(row.name, row.bytes);
+        EXPECT_EQ(row.capture, ZuIsCaptureFile(P(row.name).c_str())) << row.name;
+    }
+    EXPECT_FALSE(ZuIsCaptureFile(""));
+    EXPECT_FALSE(ZuIsCaptureFile(m_dir.c_str()));
+}
+
+// The import's file dialog starts in the folder of the capture chosen last, else of the newest
+// capture of the recent-file list, else in Examples/Captures, else in Examples; only existing
+// folders count.
+TEST_F(CaptureFileTest, ImportDialogStartsInTheLastCapturesFolder)
+{
+    const std::string examples = P("Examples"), old = P("old"), last = P("last");
+    for (const std::string& d : {examples, old, last})
+        std::filesystem::create_directories(d);
+    Write("old/x.pcap", std::string("\xD4\xC3\xB2\xA1", 4));
+    Write("old/y.qdl", "q");
+    const CString ex = examples.c_str();
+    const std::vector<CString> recent = {CString(P("old/y.qdl").c_str()), CString(P("gone/z.pcap").c_str()),
+                                         CString(P("old/x.pcap").c_str())};
+    EXPECT_EQ(CString(last.c_str()), ZuCaptureImportStartFolder((last + "/n.pcap").c_str(), recent, ex));
+    EXPECT_EQ(CString(old.c_str()), ZuCaptureImportStartFolder((P("gone") + "/n.pcap").c_str(), recent, ex));
+    EXPECT_EQ(ex, ZuCaptureImportStartFolder("", {}, ex));
+    std::filesystem::create_directories(examples + "/Captures");
+    EXPECT_EQ(ex + "/Captures", ZuCaptureImportStartFolder("", {}, ex));
 }

@@ -318,7 +318,7 @@ TEST(CaptureHookOwner, LifecycleAndThreadHookData)
     ASSERT_NE(a, b);
     EXPECT_EQ(2, owner.GetThreadHookDataCount());
     // Each thread's data catches through its own hooks.
-    EXPECT_EQ(7u, a->GetHooks().size()); // the six IP-family PCOs and DNS
+    EXPECT_EQ(8u, a->GetHooks().size()); // the seven IP-family PCOs and DNS
 
     // Configuring again keeps the per-thread data and leaves a filled registry's table alone.
     owner.Disable();

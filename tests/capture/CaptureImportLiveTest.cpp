@@ -6,18 +6,15 @@
 // reads from the capture when the substitution is off.
 #include "capture/export/ExportDialog.h"
 #include "capture/export/ImportFlow.h"
+#include "tests/capture/AppProtocolSet.h"
 #include "tests/capture/PortMapSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transport/LivePeers.h"
 
-#include "app/core/ProtocolSetUp.h"
 #include "datatypes/model/ValueCasts.h"
 #include "flowchart/model/Actions.h"
 #include "flowchart/model/SDL.h"
-#include "flowchart/sequence/SequenceChanges.h"
-#include "foundation/bits/TextStyle.h"
-#include "foundation/text/HexText.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBoxStyles.h"
@@ -82,23 +79,11 @@ protected:
         if (access("/usr/sbin/dnsmasq", X_OK) != 0 || access("/usr/sbin/chronyd", X_OK) != 0)
             GTEST_SKIP() << "dnsmasq or chronyd is not installed";
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-        // The application's set is made once per process, in the lowercase text style; the style
-        // is process-wide, so each test here takes it for itself and gives the old one back.
-        m_oldStyle = ZuIsLowercaseTextStyle() != 0;
-        m_oldHexDigits = ZuLowercaseHexDigits;
-        m_provider = &ZuProtocolSetUp();
-        ZuSetTextStyle(1);
-        ZuLowercaseHexDigits = TRUE;
-        m_oldServices = ZuInstallMSActionServices();
-        m_installed = true;
+        m_set = std::make_unique<CAppProtocolSetScope>();
     }
     void TearDown() override
     {
-        if (m_installed) {
-            ZuSetMSActionServices(m_oldServices);
-            ZuSetTextStyle(m_oldStyle ? 1 : 0);
-            ZuLowercaseHexDigits = m_oldHexDigits;
-        }
+        m_set.reset();
         TempFolderTest::TearDown();
     }
     bool StartDnsmasq(CPeerProcess& p, int port, const std::string& log)
@@ -146,11 +131,7 @@ protected:
         return rc;
     }
 
-    CPr_NWK* m_provider = nullptr;
-    ZuMSActionServices m_oldServices;
-    bool m_installed = false;
-    bool m_oldStyle = false;
-    BOOL m_oldHexDigits = FALSE;
+    std::unique_ptr<CAppProtocolSetScope> m_set;
 };
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(IPHookDataTest, ResetAndListsWithoutAFamily)
     CIPHookData none(nullptr);
     EXPECT_TRUE(none.GetHooks().empty());
     CIPHookData data(&m_family.ip);
-    EXPECT_EQ(6u, data.GetHooks().size());
+    EXPECT_EQ(7u, data.GetHooks().size());
     const CZuPCO::CHooks* ipv4 = data.GetHooks().Find(m_family.ip.m_pIPv4);
     const CZuPCO::CHooks* ipv6 = data.GetHooks().Find(m_family.ip.m_pIPv6);
     ASSERT_TRUE(ipv4 && ipv6);
@@ -136,7 +136,7 @@ TEST_F(IPHookDataTest, ResetAndListsWithoutAFamily)
     EXPECT_TRUE(data.m_strCommand.IsEmpty());
     EXPECT_EQ(0xFFFFFFFFu, data.m_dwSessionId);
     EXPECT_TRUE(data.m_cids.empty());
-    EXPECT_EQ(6u, data.GetHooks().size());
+    EXPECT_EQ(7u, data.GetHooks().size());
 }
 
 // Reset leaves every caught bit string as the copy of a fresh string leaves it, whatever the

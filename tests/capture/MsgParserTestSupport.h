@@ -5,6 +5,7 @@
 
 #include "capture/parser/MsgParser.h"
 #include "tests/capture/UpperProtocolSet.h"
+#include "tests/support/TempFolder.h"
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
@@ -22,6 +23,29 @@
 namespace msgparsertest {
 
 using CUpperSet = CUpperProtocolSet;
+
+// One set for the tests that share it, made on first use.
+inline CUpperSet& SharedUpperSet()
+{
+    static CUpperSet set;
+    return set;
+}
+
+// A fixture with a folder of its own and the shared set's registry current.
+class CUpperSetTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ZuSetCurrentRegistry(&SharedUpperSet().reg);
+    }
+    void TearDown() override
+    {
+        ZuSetCurrentRegistry(nullptr);
+        TempFolderTest::TearDown();
+    }
+};
 
 // A captured frame as the trace store makes it (the caller keeps the one count it takes).
 inline stock_msg* MakeFrameMsg(const std::vector<uint8_t>& frame, int32_t linkType, int32_t number,

@@ -464,6 +464,18 @@ TEST_F(TraceStoreTest, BufferedFileMatchesAPlainByteModel)
 
 TEST_F(TraceStoreTest, AppendsLeaveWholeTailBuffersOnDiskAndTheRestBuffered)
 {
+    // The store's files collect their appends 256 octets at a time.
+    static_assert(CStoreFile::kTailSize == 256);
+    {
+        CStoreFile small;
+        ASSERT_TRUE(small.Create(P("s.bin").c_str()));
+        const std::vector<BYTE> bytes(255, 1);
+        small.Write(bytes.data(), bytes.size());
+        EXPECT_EQ(0u, fs::file_size(P("s.bin")));
+        small.Seek(255);
+        small.Write(bytes.data(), 1);
+        EXPECT_EQ(256u, fs::file_size(P("s.bin")));
+    }
     // Appends of every size around the tail's: the disk file always holds the whole buffers
     // written so far, the rest waits in the tail, and the bytes read back are the bytes written.
     const size_t tail = CStoreFile::kTailSize;

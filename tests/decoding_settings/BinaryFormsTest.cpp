@@ -396,29 +396,6 @@ TEST(BinaryFormsTest, Version13Record)
     EXPECT_EQ(1023u, r->m_LimitMask);
 }
 
-TEST(BinaryFormsTest, ObsoleteLayoutsRaiseTheArchiveException)
-{
-    // A link filter of version 16 (a CIC bitmap of fewer circuits).
-    const Bytes bytes = Write([](CZuByteStream& s) {
-        BYTE w = 16, enable = 3;
-        s.Int(w);
-        s.Int(enable);
-        CZuValue34 v;
-        s.Bytes(v.m_Bytes, 34);
-        s.Bytes(v.m_Bytes, 34);
-        s.Bytes(v.m_Bytes, 34);
-    });
-    LinkFilter f;
-    CMemFile m(bytes.data(), bytes.size());
-    CZuByteStream s(m, false);
-    try {
-        f.Serialize(s);
-        FAIL() << "no exception";
-    } catch (const CZuArchiveException& e) {
-        EXPECT_EQ(CZuArchiveException::obsoleteFormat, e.m_cause);
-    }
-}
-
 TEST(BinaryFormsTest, Versions41And42FromTheCurrentLayout)
 {
     auto r = NewRecord();

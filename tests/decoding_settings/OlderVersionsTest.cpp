@@ -261,10 +261,9 @@ Bytes RecordBytes(int v, int pairCount = 2, int pairEntries = 2)
     if (v == 31 || v == 32) Fill(b, 4, 1);
     if (v >= 12) Put32(b, 77);
     if (v >= 14) {
-        // Units are known from version 36 on; maps 1 to 32 are stored from version 27.
-        const int units = v >= 36 ? 1 : 0;
+        // One unit in map 0 and in map 32; maps 1 to 32 are stored from version 27.
         for (int i = 0; i < (v >= 27 ? 33 : 1); ++i) {
-            const int n = (i == 0 || i == 32) ? units : 0;
+            const int n = (i == 0 || i == 32) ? 1 : 0;
             Put32(b, n);
             for (int u = 0; u < n; ++u)
                 SsnUnit(b, v);
@@ -395,9 +394,10 @@ void CheckRecord(int v, const CDecodingSettings& r)
     }
     EXPECT_EQ(v >= 12 ? 77 : -1, r.m_SignedValue);
 
-    // Subsystem maps: one unit in maps 0 and 32 from version 36 on, all others empty.
+    // Subsystem maps from version 14 on: one unit in maps 0 and 32, all others empty; before
+    // version 27 maps 1 to 32 are copies of map 0.
     for (int i = 0; i < kZuLinkTableSize; ++i) {
-        const int64_t n = v >= 36 && (i == 0 || i == 32) ? 1 : 0;
+        const int64_t n = v >= 14 && (v < 27 || i == 0 || i == 32) ? 1 : 0;
         ASSERT_EQ(n, r.m_SsnMaps[i].GetSize()) << i;
         if (n == 0) continue;
         const ssn_map_unit& u = r.m_SsnMaps[i][0];
@@ -507,8 +507,9 @@ TEST(OlderVersionsTest, AddressPairCountBound)
 
 namespace {
 
-// A link filter of version w (17 to 25) with a value in every field the version carries.
-Bytes LinkFilterBytes(int w)
+// A link filter of version w (0 to 25) with a value in every field the version carries; its
+// CIC set holds circuit 8 and, with polarity set in a bitmap, what lies beyond the bitmap.
+Bytes LinkFilterBytes(int w, bool polarity = false)
 {
     Bytes b;
     Put8(b, w);
@@ -516,12 +517,12 @@ Bytes LinkFilterBytes(int w)
     Bytes value1(34, 0x01);
     value1[32] = value1[33] = 0xFF;
     b.insert(b.end(), value1.begin(), value1.end());
-    Fill(b, 34, 0x02);
+    if (w >= 13) Fill(b, 34, 0x02);
     Fill(b, 34, 0x03);
     if (w <= 18) {
-        Bytes bitmap(2048, 0);
-        bitmap[1] = 0x01;  // circuit 8
-        bitmap[32] = 0x00; // polarity 0
+        Bytes bitmap(w <= 6 ? 256 : w <= 16 ? 1024 : 2048, 0);
+        bitmap[1] = 0x01;                    // circuit 8
+        bitmap[32] = polarity ? 0x20 : 0x00; // the polarity (bit 5 of octet 32: circuit 261 too)
         b.insert(b.end(), bitmap.begin(), bitmap.end());
     } else {
         Put8(b, 0);
@@ -530,47 +531,61 @@ Bytes LinkFilterBytes(int w)
         Put32(b, 8);
         Put32(b, 9);
     }
-    if (w <= 22) Put8(b, 1);
+    if (w <= 22) Put8(b, w < 12 ? 2 : 1); // before version 12 a 2 reads as 1
     Put8(b, 0xF5);
     FixedText(b, "IAM", 40);
     FixedText(b, "ACM", 40);
-    Put16(b, 0x1234);
-    Fill(b, 16, 0x16);
-    Put8(b, 12);
-    Put32(b, 101);
-    Put32(b, 102);
-    Fill(b, 34, 0x9A);
-    Fill(b, 34, 0x9B);
+    if (w >= 1) {
+        Put16(b, 0x1234);
+        Fill(b, 16, 0x16);
+    }
+    if (w >= 2) Put8(b, 12);
+    if (w >= 3) {
+        Put32(b, 101);
+        if (w < 10) Fill(b, 64, 0xD1);
+        Put32(b, 102);
+        if (w < 10) Fill(b, 64, 0xD2);
+        Fill(b, 34, 0x9A);
+        Fill(b, 34, 0x9B);
+    }
     if (w >= 23) {
         Fill(b, 34, 0xA0);
         Fill(b, 34, 0xA1);
     }
-    if (w <= 18) Fill(b, 2048, 0xCC);
-    Put32(b, 103);
-    Put32(b, 104);
-    for (BYTE x : {0, 1, 5, 5, 5, 5, 5, 1, 8, 8, 8, 8, 8, 8, 8, 8})
-        Put8(b, x);
-    if (w <= 22) {
+    if (w == 4) Fill(b, 512, 0xD4);
+    if (w == 17 || w == 18) Fill(b, 2048, 0xCC);
+    if (w >= 14 && w <= 16) Fill(b, 1024, 0xCD);
+    if (w >= 5 && w <= 13) Fill(b, 64, 0xCE);
+    if (w >= 6) {
+        Put32(b, 103);
+        Put32(b, 104);
+    }
+    if (w >= 8)
+        for (BYTE x : {0, 1, 5, 5, 5, 5, 5, 1, 8, 8, 8, 8, 8, 8, 8, 8})
+            Put8(b, x);
+    if (w >= 9 && w <= 22) {
         Put8(b, 0);
         Fill(b, 68, 0xDD);
     }
-    Fill(b, 768, 0x68);
-    Fill(b, 3, 0x33);
-    Put8(b, 1);
-    if (w >= 20) Put8(b, 1);
-    if (w <= 22) {
+    if (w >= 10) {
+        Fill(b, 768, 0x68);
+        Fill(b, 3, 0x33);
         Put8(b, 1);
-        Put8(b, 0x15);
-        Put8(b, 0x16);
     }
-    const int e = w % 2 == 0 ? 2 : 1; // both forms of the endpoint block
-    Put8(b, e);
-    if (e >= 2) Ipv4Address(b, 203, 0, 113, 1, 2905);
-    Fill(b, 34, 0xE1);
-    if (e >= 2) Ipv4Address(b, 203, 0, 113, 2, 2906);
-    Fill(b, 34, 0xE2);
-    Put8(b, 0);
-    Put8(b, 0);
+    if (w >= 20) Put8(b, 1);
+    if (w >= 11 && w <= 22) Put8(b, 1);
+    if (w >= 15 && w <= 22) Put8(b, 0x15);
+    if (w >= 16 && w <= 22) Put8(b, 0x16);
+    if (w >= 16) {
+        const int e = w % 2 == 0 ? 2 : 1; // both forms of the endpoint block
+        Put8(b, e);
+        if (e >= 2) Ipv4Address(b, 203, 0, 113, 1, 2905);
+        Fill(b, 34, 0xE1);
+        if (e >= 2) Ipv4Address(b, 203, 0, 113, 2, 2906);
+        Fill(b, 34, 0xE2);
+        Put8(b, 0);
+        Put8(b, 0);
+    }
     if (w >= 18) Put8(b, 3);
     if (w >= 21) Put8(b, 1);
     if (w >= 22) Put8(b, 1);
@@ -595,7 +610,7 @@ Bytes LinkFilterBytes(int w)
 
 TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
 {
-    for (int w = 17; w <= 25; ++w) {
+    for (int w = 0; w <= 25; ++w) {
         SCOPED_TRACE("link filter version " + std::to_string(w));
         const Bytes bytes = LinkFilterBytes(w);
         LinkFilter f;
@@ -610,45 +625,49 @@ TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
         const LinkFilter d;
         EXPECT_EQ(2, f.m_Enable);
         EXPECT_EQ(0x01, f.m_Value1.m_Bytes[0]);
-        EXPECT_EQ(0x02, f.m_Value2.m_Bytes[33]);
+        EXPECT_EQ(w >= 13 ? 0x02 : 0xFF, f.m_Value2.m_Bytes[33]);
         EXPECT_EQ(0x03, f.m_Value3.m_Bytes[0]);
         // Circuit 8 alone, whichever form carried it.
         EXPECT_EQ(0, f.m_Cics.m_Polarity);
-        for (int32_t n : {0, 7, 8, 9, 16383, 20000})
+        for (int32_t n : {0, 7, 8, 9, 2047, 2048, 8191, 8192, 16383, 20000})
             EXPECT_EQ(n == 8, f.m_Cics.Contains(n)) << n;
         EXPECT_EQ(0xF5, f.m_Category);
         EXPECT_EQ(CString("IAM"), f.GetText(0));
         EXPECT_EQ(CString("ACM"), f.GetText(1));
-        EXPECT_EQ(0x1234, f.m_Value16);
-        EXPECT_EQ(0x16, f.m_Bytes16[15]);
-        EXPECT_EQ(12, f.m_Byte8);
-        EXPECT_EQ(101, f.m_Number1);
-        EXPECT_EQ(102, f.m_Number2);
-        EXPECT_EQ(0x9A, f.m_Value9a.m_Bytes[0]);
-        EXPECT_EQ(0x9B, f.m_Value9b.m_Bytes[33]);
+        EXPECT_EQ(w >= 1 ? 0x1234 : d.m_Value16, f.m_Value16);
+        EXPECT_EQ(w >= 1 ? 0x16 : d.m_Bytes16[15], f.m_Bytes16[15]);
+        EXPECT_EQ(w >= 2 ? 12 : d.m_Byte8, f.m_Byte8);
+        EXPECT_EQ(w >= 3 ? 101 : d.m_Number1, f.m_Number1);
+        EXPECT_EQ(w >= 3 ? 102 : d.m_Number2, f.m_Number2);
+        EXPECT_EQ(w >= 3 ? 0x9A : 0xFF, f.m_Value9a.m_Bytes[0]);
+        EXPECT_EQ(w >= 3 ? 0x9B : 0xFF, f.m_Value9b.m_Bytes[33]);
         EXPECT_EQ(w >= 23 ? 0xA0 : 0xFF, f.m_Value10a.m_Bytes[0]);
         EXPECT_EQ(w >= 23 ? 0xA1 : 0xFF, f.m_Value10b.m_Bytes[33]);
-        EXPECT_EQ(103, f.m_Number3);
-        EXPECT_EQ(104, f.m_Number4);
-        EXPECT_EQ(1, f.m_Block16.m_Flag1);
-        EXPECT_EQ(5, f.m_Block16.m_Bytes5[4]);
-        EXPECT_EQ(1, f.m_Block16.m_Flag2);
-        EXPECT_EQ(8, f.m_Block16.m_Bytes8[7]);
-        EXPECT_EQ(0x68, f.m_Block768[767]);
-        EXPECT_EQ(0x33, f.m_Bytes3[2]);
-        EXPECT_EQ(1, f.m_RegExpTexts);
+        EXPECT_EQ(w >= 6 ? 103 : d.m_Number3, f.m_Number3);
+        EXPECT_EQ(w >= 6 ? 104 : d.m_Number4, f.m_Number4);
+        EXPECT_EQ(w >= 8 ? 1 : 0, f.m_Block16.m_Flag1);
+        EXPECT_EQ(w >= 8 ? 5 : 0, f.m_Block16.m_Bytes5[4]);
+        EXPECT_EQ(w >= 8 ? 1 : 0, f.m_Block16.m_Flag2);
+        EXPECT_EQ(w >= 8 ? 8 : 0, f.m_Block16.m_Bytes8[7]);
+        EXPECT_EQ(w >= 10 ? 0x68 : 0, f.m_Block768[767]);
+        EXPECT_EQ(w >= 10 ? 0x33 : 0, f.m_Bytes3[2]);
+        EXPECT_EQ(w >= 10 ? 1 : 0, f.m_RegExpTexts);
         EXPECT_EQ(w >= 20 ? 1 : 0, f.m_Flag20);
-        if (w % 2 == 0) {
+        if (w < 16) {
+            EXPECT_TRUE(f.m_Endpoints == d.m_Endpoints);
+        } else if (w % 2 == 0) {
             EXPECT_EQ(CString("203.0.113.1:2905"), f.m_Endpoints.m_Address1.ToString());
             EXPECT_EQ(CString("203.0.113.2:2906"), f.m_Endpoints.m_Address2.ToString());
         } else {
             EXPECT_TRUE(f.m_Endpoints.m_Address1.IsEmpty());
             EXPECT_TRUE(f.m_Endpoints.m_Address2.IsEmpty());
         }
-        EXPECT_EQ(0xE1, f.m_Endpoints.m_Value1.m_Bytes[0]);
-        EXPECT_EQ(0xE2, f.m_Endpoints.m_Value2.m_Bytes[33]);
-        EXPECT_EQ(0, f.m_Endpoints.m_Flag);
-        EXPECT_EQ(0, f.m_Endpoints.m_Byte);
+        if (w >= 16) {
+            EXPECT_EQ(0xE1, f.m_Endpoints.m_Value1.m_Bytes[0]);
+            EXPECT_EQ(0xE2, f.m_Endpoints.m_Value2.m_Bytes[33]);
+            EXPECT_EQ(0, f.m_Endpoints.m_Flag);
+            EXPECT_EQ(0, f.m_Endpoints.m_Byte);
+        }
         EXPECT_EQ(w >= 18 ? 3 : d.m_Byte19, f.m_Byte19);
         EXPECT_EQ(w >= 21 ? 1 : d.m_Flag21, f.m_Flag21);
         EXPECT_EQ(w >= 22 ? 1 : d.m_Flag22, f.m_Flag22);
@@ -657,6 +676,19 @@ TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
         ASSERT_EQ(w >= 25 ? 3 : 0, f.m_IntArray.GetSize());
         if (w >= 25) {
             EXPECT_EQ(6, f.m_IntArray[2]);
+        }
+        // With the polarity set in a bitmap, the circuits past an older bitmap are members, as
+        // is every circuit past the 16384 the layout covers; the bitmap's own bits stay as they are.
+        if (w <= 18) {
+            const Bytes withPolarity = LinkFilterBytes(w, true);
+            LinkFilter p;
+            CMemFile pm(withPolarity.data(), withPolarity.size());
+            CZuByteStream ps(pm, false);
+            ASSERT_TRUE(p.Serialize(ps));
+            const int32_t covered = w <= 6 ? 2048 : w <= 16 ? 8192 : 16384;
+            EXPECT_EQ(1, p.m_Cics.m_Polarity);
+            for (int32_t n : {0, 7, 8, 261, covered - 1, covered, 16383, 16384, 20000})
+                EXPECT_EQ(n == 8 || n == 261 || n >= covered, p.m_Cics.Contains(n)) << n;
         }
         // One byte short fails.
         LinkFilter cut;

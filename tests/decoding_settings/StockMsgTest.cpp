@@ -174,6 +174,9 @@ TEST(StockMsgTest, OversizedSnapshotsAreLeftOutWhole)
     ASSERT_EQ(static_cast<int64_t>(flat.size()), back->FromFlat(flat.data(), flat.size()));
     EXPECT_EQ(static_cast<uint32_t>(stock_msg::omittedReass), back->GetOmitted());
     EXPECT_TRUE(back->m_Reass.empty());
+    // The snapshot left out makes the count all ones: a re-decode takes the reassembly cache.
+    EXPECT_TRUE(back->m_bReassUnset);
+    EXPECT_FALSE(m->m_bReassUnset);
     EXPECT_EQ(m->m_Block2, back->m_Block2);
 }
 
@@ -196,9 +199,89 @@ TEST(StockMsgTest, BoundedReading)
     Bytes newer = flat;
     newer[31] = 24;
     EXPECT_EQ(-1, r.FromFlat(newer.data(), newer.size()));
-    Bytes obsolete = flat;
-    obsolete[31] = 11;
-    EXPECT_THROW(r.FromFlat(obsolete.data(), obsolete.size()), CZuArchiveException);
+}
+
+// Records of the versions before 12, each built after its own layout: the fields a version has
+// are read, the ones it lacks keep their defaults; a record before snapshots (version 5) and one
+// stored with the length -1 keep no reassembly snapshot (its count is all ones); an old-layout
+// reassembly blob (before version 10) is converted, or dropped when it does not convert.
+TEST(StockMsgTest, OlderVersionsAreReadByTheirLayout)
+{
+    const auto le32 = [](Bytes& b, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i)));
+    };
+    CSockAddr source, destination;
+    source.FromString("192.0.2.7:53");
+    destination.FromString("192.0.2.8:5000");
+    BYTE a1[32] = {}, a2[32] = {};
+    const int n1 = source.ToBytes(a1), n2 = destination.ToBytes(a2);
+    // The legacy blob of an empty result (no entries), and one whose entry names no known PCO.
+    const Bytes emptyLegacy = {0, 0};
+    const Bytes badLegacy = {1, 0, 1, 'X', 0, 0};
+    struct
+    {
+        BYTE version;
+        int32_t reassLength; // -2: the version has no reassembly field
+        Bytes reass;
+        bool unset, codes, addresses, block2;
+    } const rows[] = {
+        {3, -2, {}, true, false, false, false},      {5, -2, {}, true, true, false, false},
+        {6, -1, {}, true, true, false, false},       {8, 2, emptyLegacy, false, true, false, false},
+        {8, 6, badLegacy, true, true, false, false}, {9, 0, {}, false, true, true, false},
+        {11, 3, {7, 7, 7}, false, true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.version));
+        stock_msg model;
+        model.m_Header[0] = 56;
+        model.SetMessageNumber(4);
+        Bytes rec(model.m_Header, model.m_Header + stock_msg::kHeaderSize);
+        rec[31] = row.version;
+        rec[32] = 3;
+        rec[33] = 0;
+        rec.insert(rec.end(), {0xAA, 0xBB, 0xCC});
+        if (row.version >= 4) {
+            rec.push_back(2);
+            le32(rec, 272);
+            le32(rec, 273);
+        }
+        if (row.reassLength != -2) {
+            le32(rec, row.reassLength);
+            rec.insert(rec.end(), row.reass.begin(), row.reass.end());
+        }
+        if (row.version >= 11) {
+            le32(rec, 1);
+            rec.push_back(0x42);
+        }
+        if (row.version >= 9) {
+            rec.push_back(2); // read as 1
+            rec.push_back(9);
+            rec.insert(rec.end(), a1, a1 + n1);
+            rec.insert(rec.end(), a2, a2 + n2);
+        }
+        stock_msg r;
+        ASSERT_EQ(static_cast<int64_t>(rec.size()), r.FromFlat(rec.data(), rec.size()));
+        EXPECT_EQ(56, r.GetKind());
+        EXPECT_EQ(4, r.GetMessageNumber());
+        EXPECT_EQ(23, r.GetVersion());
+        EXPECT_EQ((Bytes{0xAA, 0xBB, 0xCC}), r.GetRaw());
+        EXPECT_EQ(row.codes ? 2 : 0, r.CodeCount());
+        EXPECT_EQ(row.unset, r.m_bReassUnset);
+        EXPECT_EQ(row.version == 11 ? Bytes({7, 7, 7}) : Bytes(), r.m_Reass);
+        EXPECT_EQ(row.block2 ? Bytes({0x42}) : Bytes(), r.m_Block2);
+        EXPECT_EQ(row.addresses, r.m_Addr1 == source);
+        EXPECT_EQ(row.addresses, r.m_Addr2 == destination);
+        EXPECT_EQ(row.addresses ? 1 : 0, r.m_AddrByte1);
+        EXPECT_EQ(row.addresses ? 9 : 255, r.m_AddrByte2);
+        EXPECT_EQ(-1, r.m_HeaderLength);
+        EXPECT_FALSE(r.m_HasBlock3);
+        // Written again, a record without its snapshot keeps the count of all ones.
+        const Bytes again = r.ToFlat();
+        stock_msg back;
+        ASSERT_EQ(static_cast<int64_t>(again.size()), back.FromFlat(again.data(), again.size()));
+        EXPECT_EQ(row.unset, back.m_bReassUnset);
+    }
 }
 
 TEST(StockMsgTest, MapForms)

@@ -251,7 +251,9 @@ TEST_F(OutputPaneGui, TheOutputButtonFollowsTheDetailLevelAndTheInstanceFilter)
         return std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3);
     };
     auto shown = [&] { return pixels(toolbar->FindById(ZuToWxId(ZuFrameCmd::OutputBar))->GetNormalBitmap()); };
-    auto expected = [&](int32_t index) { return pixels(LoadIconOfSize(ZuToolbarStateIcon(index), wxSize(16, 16))); };
+    auto expected = [&](int32_t index) {
+        return pixels(LoadIconOfSize(ZuToolbarStateIcon(index), toolbar->GetToolBitmapSize()));
+    };
     const int32_t level = g_app->GetVerbosity();
     toolbar->UpdateWindowUI();
     EXPECT_EQ(toolbar->GetOutputStateIndex(), level + 1);

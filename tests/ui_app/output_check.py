@@ -31,6 +31,29 @@ def clipboard(target):
     return r.stdout if r.returncode == 0 else b""
 
 
+# The Output pane's filter command, in the Watch pane's menu.
+FILTER_COMMAND = 34922
+TRACE = os.path.join(tempfile.mkdtemp(prefix="marlowin-output-trace-"), "ui-trace.jsonl")
+
+
+def trace_lines(kind=None, since=0):
+    """The workbench's observation trace (MARLOWIN_UI_TRACE): one JSON object per line."""
+    import json
+    try:
+        lines = open(TRACE, encoding="utf-8", errors="replace").read().splitlines()[since:]
+    except FileNotFoundError:
+        return []
+    out = []
+    for line in lines:
+        try:
+            obj = json.loads(line)
+        except ValueError:
+            continue
+        if kind is None or obj.get("t") == kind:
+            out.append(obj)
+    return out
+
+
 def probe(program, what, data=None, path=None):
     if data is not None:
         fd, path = tempfile.mkstemp(prefix="marlowin-clip-")
@@ -48,6 +71,7 @@ class Workbench:
         x, y, w, h = geometry(win)
         # The last visible row of the Output bar, just above the status bar.
         self.row_x, self.row_y = x + 230, y + h - 47
+        self.watch_shown = False
 
     def activate(self):
         xdo("windowactivate", "--sync", self.win)
@@ -73,20 +97,45 @@ class Workbench:
         return out.split() if rc == 0 else None
 
     def set_filter(self, text):
-        """View > "Set Filter..." (the Output pane's filter dialog), the text typed, OK."""
+        """The Watch pane's "Filter..." (the Output pane's filter dialog; its update rule names it
+        "Instance Filter..." or "Modify Filter..."), the text typed, OK. The menu's items are read
+        from the program's observation trace (where the item stands among the enabled ones)."""
         dialog = None
+        x, y, w, h = geometry(self.win)
         for _ in range(3):
             self.activate()
             time.sleep(0.5)
-            # The "View" title of the menu bar (after a file chooser the menu bar's keys stay
-            # unanswered until the next click).
-            xdo("mousemove", "--window", self.win, "103", "12")
-            xdo("click", "1")
-            time.sleep(0.8)
-            # From the first item up, past Toolbox, Objects and Watch (the zoom items are disabled
-            # while the sheet has no focus, so the way down would change).
-            for _ in range(4):
-                xdo("key", "Up")
+            if not self.watch_shown:
+                # View > Watch (the bar starts hidden).
+                xdo("key", "alt+v")
+                time.sleep(0.5)
+                xdo("key", "w")
+                time.sleep(1.0)
+                self.watch_shown = True
+            since = len(trace_lines())
+            # The Watch bar shares the bottom row with the Output bar, at its right end.
+            xdo("mousemove", str(x + w - 120), str(self.row_y))
+            xdo("click", "3")
+            menu = None
+            for _ in range(40):
+                menus = [m for m in trace_lines("menu", since) if any(i.get("id") == FILTER_COMMAND for i in m["items"])]
+                if menus:
+                    menu = menus[-1]
+                    break
+                time.sleep(0.1)
+            if not menu:
+                xdo("key", "Escape")
+                continue
+            if not any(i.get("id") == FILTER_COMMAND and i["enabled"] for i in menu["items"]):
+                xdo("key", "Escape")
+                continue
+            # Down until the menu highlights the item (the trace tells which one it highlights).
+            for _ in range(len(menu["items"]) + 2):
+                lit = trace_lines("highlight", since)
+                if lit and int(lit[-1]["id"]) == FILTER_COMMAND:
+                    break
+                xdo("key", "Down")
+                time.sleep(0.3)
             xdo("key", "Return")
             dialog = find_window("^Output Filter$", timeout=15)
             if dialog:
@@ -104,6 +153,13 @@ class Workbench:
         xdo("click", "1")
         ok = gone("^Output Filter$")
         time.sleep(0.5)
+        # The Watch bar goes again (View > Watch), so the Output bar has the bottom row to itself.
+        self.activate()
+        xdo("key", "alt+v")
+        time.sleep(0.5)
+        xdo("key", "w")
+        time.sleep(0.8)
+        self.watch_shown = False
         return ok
 
     def save_log(self, path):
@@ -163,7 +219,7 @@ def main():
     marlowin, program, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(artefacts, exist_ok=True)
     work = tempfile.mkdtemp(prefix="marlowin-output-")
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), MARLOWIN_UI_TRACE=TRACE)
     port, chrony, dump, pcap = start_peers(work)
     p = None
     try:

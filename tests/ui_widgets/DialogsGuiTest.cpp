@@ -204,3 +204,33 @@ TEST_F(DialogGui, UnknownTemplateFails)
     EXPECT_EQ(d->DoModal(), -1);
     delete d;
 }
+
+// Escape ends a dialog through its Cancel button, whether the template numbers it as the program
+// does (2) or gives it the toolkit's own id.
+TEST_F(DialogGui, EscapeReachesTheTemplatesCancelButton)
+{
+    struct Case
+    {
+        UINT id;
+        int ok;
+        int cancel;
+    } cases[] = {{9011, int(IDOK), int(IDCANCEL)}, {9012, wxID_OK, wxID_CANCEL}};
+    for (const Case& c : cases) {
+        CDialogEx2::RegisterTemplate(c.id, CDialogTemplate{"Keys", wxSize(200, 80), false, [c](wxWindow* d) {
+                                                               new wxButton(d, c.ok, "OK", wxPoint(10, 40));
+                                                               new wxButton(d, c.cancel, "Cancel", wxPoint(100, 40));
+                                                           }});
+        CDialogEx2 dlg(c.id, nullptr);
+        ASSERT_TRUE(dlg.Create(c.id, nullptr));
+        dlg.CallAfter([&dlg] {
+            wxKeyEvent press(wxEVT_CHAR_HOOK);
+            press.m_keyCode = WXK_ESCAPE;
+            press.SetEventObject(&dlg);
+            dlg.GetEventHandler()->ProcessEvent(press);
+            // A key the dialog did not take leaves it open: the test ends it.
+            if (dlg.IsModal()) dlg.EndModal(-2);
+        });
+        const int answer = dlg.DoModal();
+        EXPECT_TRUE(answer == wxID_CANCEL || answer == c.cancel) << c.id << ": " << answer;
+    }
+}

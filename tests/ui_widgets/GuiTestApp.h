@@ -13,6 +13,8 @@ class CTestApp : public CWinAppEx2
 public:
     bool OnInit() override;
     BOOL IsPaused() override { return m_paused; }
+    // The loop that the application's ExitMainLoop ends (none: the tests' own loop is not it).
+    void SetMainLoopForTest(wxEventLoopBase* loop) { m_mainLoop = loop; }
     CMenuIconizer* GetMenuIconizer() override { return m_iconizer; }
 
     BOOL m_paused = FALSE;

@@ -1,6 +1,7 @@
 #include "GuiTestApp.h"
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -43,6 +44,38 @@ TEST_F(AppGui, PumpHandlesPostedEventsAndHandsOnAQuit)
     EXPECT_EQ(handled, 5);
     App().PumpMessagesFor(10);
     EXPECT_EQ(handled, 6);
+}
+
+// A modal loop that ended inside a handler of the main loop leaves the main loop running: the
+// toolkit asks the enclosing loop to look at its own end then, and a pump run by the handler
+// afterwards (a progress window's) does not take that for the program's end.
+TEST_F(AppGui, ModalLoopEndingInsideAHandlerLeavesTheMainLoopRunning)
+{
+    Settle();
+    wxEventLoop outer;
+    App().SetMainLoopForTest(&outer);
+    bool pumped = false, endedByTimer = false;
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        endedByTimer = true;
+        outer.Exit();
+    });
+    App().CallAfter([&] {
+        wxDialog dialog(nullptr, wxID_ANY, "modal");
+        wxTimer close;
+        close.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(wxID_OK); });
+        close.StartOnce(100);
+        dialog.ShowModal();
+        wxStopWatch watch;
+        while (watch.Time() < 300)
+            App().PumpMessagesFor(kZuPumpNoLimit);
+        pumped = true;
+        end.StartOnce(200);
+    });
+    outer.Run();
+    App().SetMainLoopForTest(nullptr);
+    EXPECT_TRUE(pumped);
+    EXPECT_TRUE(endedByTimer) << "the main loop ended before its own time";
 }
 
 TEST_F(AppGui, PausedPumpWaitsForTheNextEvent)

@@ -6,12 +6,15 @@
 #include "capture/file/CaptureFile.h"
 #include "flowchart/model/SDL.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
 #include "ui/app/ImportCommands.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/decoding_settings/FilterSheet.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/docs/FileDialogXL.h"
+#include "ui/widgets/model/DocRules.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -130,28 +133,64 @@ void CZuCaptureImportWindows::EndWaitCursor()
     if (wxIsBusy()) wxEndBusyCursor();
 }
 
+void CZuCaptureImportWindows::SetStatusText(const CString& text)
+{
+    if (wxFrame* frame = ZuGetMainFrame())
+        if (frame->GetStatusBar()) frame->SetStatusText(ZuWx(text));
+}
+
 namespace {
 
 // The framework's filter ("text|pattern|...||") as the toolkit takes it.
-wxString CaptureFilter()
+CString CaptureFilter()
 {
-    wxString filter = ZuWx(ZuGetCaptureFileFilter());
-    while (filter.EndsWith("|"))
-        filter.RemoveLast();
+    CString filter = ZuGetCaptureFileFilter();
+    while (!filter.IsEmpty() && filter[filter.GetLength() - 1] == '|')
+        filter.Truncate(filter.GetLength() - 1);
     return filter;
 }
 
+// The capture chosen last in the import's file dialog, for the folder the next one starts in.
+CString& LastChosenCapture()
+{
+    static CString path;
+    return path;
+}
+
+// The wait cursor and the status text of the flowchart's making end on every way out.
+struct CCreatingFlowchart
+{
+    CZuCaptureImportWindows& ui;
+    ~CCreatingFlowchart()
+    {
+        ui.EndWaitCursor();
+        ui.SetStatusText("Ready");
+    }
+};
+
 } // namespace
+
+CString ZuAskCaptureToImport(wxWindow* parent)
+{
+    std::vector<CString> recent;
+    if (CZuApp* app = ZuGetApp())
+        for (int i = 0; i < 16; ++i)
+            if (const CString r = app->GetRecentFile(i); !r.IsEmpty()) recent.push_back(r);
+    CFileDialogXL ask(TRUE, "pcap", nullptr, CFileDialogXL::OFN_FILEMUSTEXIST, CaptureFilter(), parent);
+    ask.SetTitle("Import Capture");
+    ask.SetIcon(283);
+    ask.SetInitialFolder(ZuCaptureImportStartFolder(LastChosenCapture(), recent, ZuGetProgramFolders().examples));
+    if (ask.DoModal() != IDOK) return CString();
+    LastChosenCapture() = ask.GetPathName();
+    return ask.GetPathName();
+}
 
 void ZuRunCaptureImport(const CString& given, wxWindow* parent)
 {
-    CString path = given;
-    if (path.IsEmpty()) {
-        wxFileDialog ask(parent, "Import Capture", "", "", CaptureFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (ask.ShowModal() != wxID_OK) return;
-        path = ZuText(ask.GetPath());
-    }
+    const CString path = given.IsEmpty() ? ZuAskCaptureToImport(parent) : given;
+    if (path.IsEmpty()) return;
     CZuCaptureImportWindows ui(parent);
+    const CCreatingFlowchart ending{ui};
     CZuSDL model;
     if (!ZuImportCaptureToFlowchart(path, ui, model)) return;
     CZuApp* app = ZuGetApp();
@@ -166,11 +205,22 @@ void ZuRunCaptureImport(const CString& given, wxWindow* parent)
     if (wxDocManager* manager = wxDocManager::GetDocumentManager()) manager->AddFileToHistory(ZuWx(path));
 }
 
+bool ZuIsCaptureToImport(const CString& path)
+{
+    return !path.IsEmpty() && ZuIsCaptureRecentFile(path) && ZuIsCaptureFile(path);
+}
+
 void ZuInstallCaptureImport(CZuApp& app, wxWindow* parent)
 {
     ZuInitCaptureExportOptions();
+    CZuApp* a = &app;
     app.m_importCapture = [parent](const CString& path) { ZuRunCaptureImport(path, parent); };
+    // The main frame hands its menu commands on with the program's ids; the import waits until a
+    // run has let go of the document.
     app.Bind(
-        wxEVT_MENU, [parent](wxCommandEvent&) { ZuRunCaptureImport(CString(), parent); },
-        ZuToWxId(ZuCmd::ImportCapture));
+        wxEVT_MENU,
+        [a, parent](wxCommandEvent&) {
+            a->GetDriver().DoOutsideRun([parent] { ZuRunCaptureImport(CString(), parent); });
+        },
+        ZuCmd::ImportCapture);
 }

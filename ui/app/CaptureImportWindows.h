@@ -46,14 +46,21 @@ public:
     IZuImportProgress& GetProgress() override { return m_progress; }
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void SetStatusText(const CString& text) override;
 
 private:
     wxWindow* m_pParent;
     CZuImportProgressWindow m_progress;
 };
 
+// The capture the user picks in the import's file dialog (the capture filter, default extension
+// "pcap", an existing file, starting in the folder of the last capture); empty on Cancel.
+CString ZuAskCaptureToImport(wxWindow* parent);
 // Imports the capture (an empty path: the user picks one with the capture file filter) into a new
 // flowchart document; the capture goes to the recent-file list.
 void ZuRunCaptureImport(const CString& path, wxWindow* parent);
+// Whether a path given to File > Open or on the command line is a capture to import: not a
+// flowchart (".qdl") and a capture by its first octets, or by its extension when it cannot be read.
+bool ZuIsCaptureToImport(const CString& path);
 // The command "Import Capture..." and the recent captures go to ZuRunCaptureImport.
 void ZuInstallCaptureImport(CZuApp& app, wxWindow* parent);

@@ -11,6 +11,7 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
 #include <wx/sizer.h>
@@ -177,6 +178,11 @@ void CZuFlowchartView::ShowInFrame()
         if (child != m_tabs.get()) child->Hide();
     if (sizer && !sizer->GetItem(m_tabs.get())) sizer->Add(m_tabs.get(), 1, wxEXPAND);
     m_tabs->Show();
+    host->Layout();
+    // The sheet tabs and their pages at their sizes before the toolkit lays them out: the first
+    // update below asks for the clipboard, and the toolkit handles its events while it waits.
+    m_tabs->SendSizeEvent();
+    LayOutChildrenNow(m_tabs.get());
     if (CZuViewSDLSheet* sheet = GetSheetView()) sheet->OnInitialUpdate();
     host->Layout();
 }

@@ -107,6 +107,7 @@ private:
     void OnSaveLog(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMoveOrSize();
+    void OnFirstSize(wxSizeEvent& event);
     void OnOutputDropDown(wxCommandEvent& event);
     void OnMappedCommand(wxCommandEvent& event);
     void OnMappedUpdate(wxUpdateUIEvent& event);

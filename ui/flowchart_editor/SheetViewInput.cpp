@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -385,6 +386,12 @@ void CZuViewSDLSheet::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 void CZuViewSDLSheet::OnIdleHover()
 {
+    // A block's tooltip goes while another window (a dialog, a menu) is the active one: the
+    // toolkit would keep it above that window and after it closes.
+    if (GetToolTip()) {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        if (top && !top->IsActive()) UnsetToolTip();
+    }
     if (!m_doc || !m_input) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
     m_input->IdleHover(GetClientRect().Contains(p));

@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "ui/panes/DataTypeBrowser.h"
 
+#include "ui/panes/PaneWindowHelpers.h"
+
 #include <wx/dcmemory.h>
 #include <wx/notebook.h>
 #include <wx/settings.h>
@@ -55,6 +57,7 @@ bool CZuDataTypeAnnotator::Create(wxWindow* parent, wxWindowID id)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pTabs, 1, wxEXPAND);
     SetSizer(sizer);
+    ZuHideWhileTooLow(this, m_pTabs);
     for (CZuAnnotationView* page : m_pages)
         page->Clear();
     m_nProgramKind = 7;

@@ -247,6 +247,7 @@ bool CZuDataTypeBrowser::Create(wxWindow* parent, wxWindowID id)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pTabs, 1, wxEXPAND);
     SetSizer(sizer);
+    ZuHideWhileTooLow(this, m_pTabs);
     Bind(ZU_EVT_TREE_SEL_CHANGED, &CZuDataTypeBrowser::OnSelChanged, this);
     m_pTabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
         e.Skip();

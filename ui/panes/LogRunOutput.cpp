@@ -4,9 +4,11 @@
 #include "ui/panes/LogPane.h"
 #include "ui/panes/WatchPane.h"
 #include "ui/panes/model/SavedLogText.h"
+#include "ui/widgets/controls/WaitNotice.h"
 
 #include <wx/aui/aui.h>
 #include <wx/clntdata.h>
+#include <wx/frame.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -105,7 +107,8 @@ void CZuLogRunOutput::EndWaitBlink()
 
 bool CZuLogRunOutput::SaveToFile(const CString& path, CString& error)
 {
-    wxBusyCursor wait;
+    // The wait cursor and "Saving log. Please wait..." (string 61297) while the text is written.
+    const CZuWaitNotice notice("Saving log. Please wait...", dynamic_cast<wxFrame*>(wxGetTopLevelParent(&m_bar)));
     return SaveLogAsText(m_bar.GetLog()->Core(), path, error);
 }
 

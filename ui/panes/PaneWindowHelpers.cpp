@@ -5,6 +5,7 @@
 
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/window.h>
 
 #include <map>
 #include <string>
@@ -38,4 +39,18 @@ void ZuBindPaneCommand(wxEvtHandler& window, UINT id, std::function<void()> run,
     };
     bindId(program);
     if (toolkit != program) bindId(toolkit);
+}
+
+void ZuHideWhileTooLow(wxWindow* host, wxWindow* child)
+{
+    host->Bind(wxEVT_SIZE, [host, child](wxSizeEvent& e) {
+        e.Skip();
+        // The tab row with its frame and one line of the page.
+        const int least = 3 * host->GetCharHeight() + 12;
+        const bool fits = e.GetSize().GetHeight() >= least && e.GetSize().GetWidth() >= least;
+        if (fits != child->IsShown()) {
+            child->Show(fits);
+            if (fits) host->Layout();
+        }
+    });
 }

@@ -10,6 +10,13 @@
 
 #include <functional>
 
+class wxWindow;
+
+// A row of the object-browser bar may be made 0 pixels high, as the splitter allows: the child
+// (the row's tabs) is hidden while its host is lower than the tabs need and shown again when the
+// host grows, so the toolkit never lays the tabs out in less than their least height.
+void ZuHideWhileTooLow(wxWindow* host, wxWindow* child);
+
 // A 16 x 16 bitmap of a registered icon (invalid when the icon is not registered).
 wxBitmap ZuPaneIconBitmap(UINT id);
 // The clipboard format of that name, made once.

@@ -102,6 +102,17 @@ def funnel(colour, minus=False):
     return draw
 
 
+def pane(colour):
+    def draw(d, s):
+        k = s / 16
+        d.rectangle([1 * k, 2 * k, 14 * k, 13 * k], fill=WHITE, outline=BLACK)
+        d.rectangle([1 * k, 2 * k, 14 * k, 4 * k], fill=colour, outline=BLACK)
+        for i in range(3):
+            y = (6 + 2 * i) * k
+            d.line([3 * k, y, 12 * k, y], fill=(60, 60, 60, 255), width=max(1, int(k)))
+    return draw
+
+
 def level(lines, filtered):
     base = page((60, 60, 60, 255), lines)
 
@@ -116,6 +127,8 @@ def level(lines, filtered):
 
 ICONS = {
     128: page((40, 120, 220, 255), 3),            # flowchart file
+    148: pane((90, 130, 220, 255)),               # output
+    157: letter_tile((255, 250, 210, 255), "x="), # variables
     188: folder((250, 210, 110, 255)),            # open
     190: disk((90, 130, 220, 255)),               # save
     283: letter_tile((220, 240, 255, 255), "C"),  # import capture
@@ -145,19 +158,42 @@ for i, lines in enumerate([0, 1, 2, 3]):
     ICONS[295 + i] = level(lines, True)
 ICONS.update({310: level(4, False), 320: level(4, False), 328: level(1, False),
               311: level(4, True), 321: level(4, True), 329: level(1, True)})
-SIZES = {16: list(ICONS)}
+# The main toolbar's buttons and its Output state images are 24 x 24.
+TOOLBAR = [283, 188, 190, 280, 281, 157, 148, 194, 324, 202, 206,
+           267, 268, 269, 270, 310, 320, 328, 295, 296, 297, 298, 311, 321, 329]
+SIZES = {16: list(ICONS), 24: TOOLBAR}
 # "Show Timestamps" has its own 32 x 32 list, "filter..." its own 24 x 24 one.
 EXTRA = {(299, 24): funnel((90, 150, 250, 255)), (164, 32): letter_tile((220, 220, 220, 255), "T")}
+
+
+def splash():
+    """Bitmap 222, the splash picture (580 x 320): a panel on the cut-out colour RGB(255, 0, 255),
+    a dark band behind the product's name and version (their text rectangles start at 320, 102),
+    and a small flowchart drawing at the left."""
+    img = Image.new("RGBA", (580, 320), (255, 0, 255, 255))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([10, 10, 569, 309], radius=18, fill=(208, 211, 214, 255), outline=(40, 60, 90, 255), width=2)
+    d.rounded_rectangle([300, 92, 569, 142], radius=6, fill=(40, 70, 120, 255))
+    d.line([300, 148, 569, 148], fill=(40, 70, 120, 255), width=2)
+    # A state, a send block and a receive block joined by lines.
+    d.rounded_rectangle([66, 26, 146, 50], radius=12, fill=(230, 230, 230, 255), outline=BLACK)
+    d.line([106, 50, 106, 62], fill=BLACK)
+    d.polygon([(66, 62), (136, 62), (148, 75), (136, 88), (66, 88)], fill=(188, 240, 190, 255), outline=BLACK)
+    d.line([106, 88, 106, 100], fill=BLACK)
+    d.polygon([(66, 100), (148, 100), (136, 113), (148, 126), (66, 126)], fill=(190, 236, 240, 255), outline=BLACK)
+    return img
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png")
     os.makedirs(out, exist_ok=True)
-    items = [((i, 16), ICONS[i]) for i in ICONS] + list(EXTRA.items())
+    items = [((i, size), ICONS[i]) for size, ids in SIZES.items() for i in ids] + list(EXTRA.items())
     for (icon, size), draw in items:
         img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
         draw(ImageDraw.Draw(img), size)
         img.save(os.path.join(out, "%d_%d.png" % (icon, size)))
+    # Bitmaps are kept by their width.
+    splash().save(os.path.join(out, "222_580.png"))
     return 0
 
 

@@ -400,6 +400,15 @@ void CHexEdit::OnScroll(wxScrollWinEvent& e)
     Repaint();
 }
 
+bool CHexEdit::CanPaste() const
+{
+    if (!m_core.m_bEditable || !wxTheClipboard->Open()) return false;
+    const bool pastable = wxTheClipboard->IsSupported(BinaryFormat()) || wxTheClipboard->IsSupported(wxDF_TEXT) ||
+                          wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+    wxTheClipboard->Close();
+    return pastable;
+}
+
 void CHexEdit::OnContextMenu(wxContextMenuEvent& e)
 {
     wxMenu menu;
@@ -409,7 +418,7 @@ void CHexEdit::OnContextMenu(wxContextMenuEvent& e)
     menu.AppendSeparator();
     menu.Append(ZuToWxId(ID_EDIT_CUT), "Cu&t\tCtrl+X")->Enable(editable);
     menu.Append(ZuToWxId(ID_EDIT_COPY), "&Copy\tCtrl+C")->Enable(m_core.CanCopy());
-    menu.Append(ZuToWxId(ID_EDIT_PASTE), "&Paste\tCtrl+V")->Enable(editable);
+    menu.Append(ZuToWxId(ID_EDIT_PASTE), "&Paste\tCtrl+V")->Enable(CanPaste());
     menu.AppendSeparator();
     menu.Append(ZuToWxId(ID_EDIT_SELECT_ALL), "Select A&ll\tCtrl+A");
     menu.AppendSeparator();

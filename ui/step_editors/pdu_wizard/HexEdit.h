@@ -23,6 +23,9 @@ public:
                 const wxSize& size = wxDefaultSize);
 
     CHexEditCore& Core() { return m_core; }
+    // Whether Paste has something to paste: the control is editable and the clipboard holds text
+    // or the binary byte format.
+    bool CanPaste() const;
     void SetData(const BYTE* bytes, size_t length);
     void SetSel(int32_t start, int32_t end);
     void GetSel(int32_t& start, int32_t& end) const { m_core.GetSel(start, end); }

@@ -4,6 +4,7 @@
 
 #include "foundation/system/TickCount.h"
 #include "platform/Registry.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/controls/MessageBox.h"
 
 #include <wx/evtloop.h>
@@ -75,7 +76,11 @@ public:
             m_app.m_quitRequested = false;
             return false;
         }
-        if (!goOn) return false;
+        // Only a quit the program asked for ends the pump. The toolkit's dispatch also answers
+        // false when the loop it runs in was told to look again whether it is to end, which it is
+        // each time a nested loop (a modal dialog's) has ended: that is no quit, and taking it
+        // for one ended the whole program after a modal dialog inside a command that pumps.
+        (void)goOn;
         rearms = m_filter.m_rearm;
         return true;
     }
@@ -92,11 +97,21 @@ CWinAppEx2::CWinAppEx2() : m_host(std::make_unique<CHost>(*this))
 {
     // Every message of the program goes through the application's message box from now on.
     ZuInstallAppMessageBox(true);
+    ZuInstallUiTraceFilter(true);
 }
 
 CWinAppEx2::~CWinAppEx2()
 {
+    ZuInstallUiTraceFilter(false);
     ZuInstallAppMessageBox(false);
+}
+
+bool CWinAppEx2::CallOnInit()
+{
+    m_bStarting = true;
+    const bool ok = wxApp::CallOnInit();
+    m_bStarting = false;
+    return ok;
 }
 
 void CWinAppEx2::PumpMessagesFor(DWORD ms)

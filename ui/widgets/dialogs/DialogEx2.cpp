@@ -58,9 +58,13 @@ bool CDialogEx2::Build(UINT nIDTemplate, wxWindow* parent)
     m_nIDTemplate = nIDTemplate;
     if (m_nIDHelp == 0) m_nIDHelp = nIDTemplate;
     SetClientSize(t.clientSize);
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     if (t.build) t.build(this);
+    // OK and Cancel are the template's buttons 1 and 2, or the toolkit's own OK and Cancel where
+    // a template made those: Escape reaches whichever Cancel the dialog has.
+    const int ok = FindWindow(IDOK) || !FindWindow(wxID_OK) ? int(IDOK) : int(wxID_OK);
+    const int cancel = FindWindow(IDCANCEL) || !FindWindow(wxID_CANCEL) ? int(IDCANCEL) : int(wxID_CANCEL);
+    SetAffirmativeId(ok);
+    SetEscapeId(cancel);
     Bind(wxEVT_MENU_OPEN, &CDialogEx2::OnMenuOpen, this);
     Bind(wxEVT_IDLE, &CDialogEx2::OnIdleEvent, this);
     OnInitDialog();

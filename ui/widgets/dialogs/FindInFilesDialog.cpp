@@ -29,7 +29,8 @@ void RegisterFindInFilesTemplate()
                             new CComboBoxExEx(d, IDC_FIF_TYPES, wxPoint(140, 42), wxSize(240, -1));
                             new wxStaticText(d, wxID_ANY, "In folder", wxPoint(10, 82));
                             new CComboBoxExEx(d, IDC_FIF_FOLDER, wxPoint(140, 76), wxSize(206, -1));
-                            new wxButton(d, IDC_FIF_BROWSE, "...", wxPoint(350, 76), wxSize(30, 30));
+                            // Wide enough for its label with the theme's padding.
+                            new wxButton(d, IDC_FIF_BROWSE, "...", wxPoint(350, 76), wxSize(30, -1), wxBU_EXACTFIT);
                             new wxCheckBox(d, IDC_FIF_WHOLE_WORDS, "Match whole words", wxPoint(10, 116));
                             new wxCheckBox(d, IDC_FIF_MATCH_CASE, "Match case", wxPoint(200, 116));
                             new wxCheckBox(d, IDC_FIF_SUBFOLDERS, "Look in subfolders", wxPoint(10, 142));
@@ -128,6 +129,18 @@ BOOL CFindInFilesDialog::OnInitDialog()
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
+    // Find is the default button: Enter in the texts and boxes starts the search (a button with
+    // the focus keeps Enter for itself).
+    if (auto* find = dynamic_cast<wxButton*>(FindWindow(IDOK))) find->SetDefault();
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !e.HasAnyModifiers() &&
+            !dynamic_cast<wxButton*>(wxWindow::FindFocus())) {
+            OnOK();
+            return;
+        }
+        e.Skip();
+    });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDCANCEL);
     Bind(

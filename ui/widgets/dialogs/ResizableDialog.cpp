@@ -1,5 +1,7 @@
 #include "ui/widgets/dialogs/ResizableDialog.h"
 
+#include <wx/bookctrl.h>
+
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/model/ViewRules.h"
 
@@ -269,4 +271,20 @@ void SaveWindowRect(wxWindow* window, UINT key, const CString& section, const CS
         return;
     }
     CPlacementMap::Instance().Store(key, placement);
+}
+
+void LayOutChildrenNow(wxWindow* window)
+{
+    // A tabbed window's pages get the size of its page area.
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+        const wxSize frame = book->CalcSizeFromPage(wxSize(0, 0));
+        const wxSize page(std::max(0, book->GetSize().x - frame.x), std::max(0, book->GetSize().y - frame.y));
+        for (size_t i = 0; i < book->GetPageCount(); ++i)
+            book->GetPage(i)->SetSize(page);
+    }
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown()) continue;
+        child->SendSizeEvent();
+        LayOutChildrenNow(child);
+    }
 }

@@ -83,6 +83,11 @@ void ShowGroup(wxWindow* control, int nCmdShow);
 void EnableGroup(wxWindow* control, BOOL enable);
 // Hides a control and closes the vertical gap it leaves (see ZuPlanCollapse).
 void HideControlAndCollapse(wxWindow* control);
+// Gives every shown window below window its size event now, from the top down: sizers, splitters
+// and the pages of tabbed windows place their children at the sizes they are to have (the toolkit
+// sends size events only once it has laid a window out, so a window shown and sized just now
+// would first be laid out with its children at the sizes they were made with).
+void LayOutChildrenNow(wxWindow* window);
 // The union of the visible children's rectangles, in the parent's client coordinates.
 RECT GetVisibleChildrenRect(wxWindow* parent);
 // Restores a remembered placement (clamped to the screen and the minimum size); TRUE when one

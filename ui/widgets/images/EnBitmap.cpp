@@ -80,6 +80,18 @@ wxBitmap LoadIconOfSize(UINT id, wxSize size)
     return wxBitmap(image, 32);
 }
 
+wxBitmap LoadBitmapResource(UINT id)
+{
+    // Any size: the smallest entry of the id, at the size it was drawn.
+    const CIconPng* png = ZuFindIconPng(id, 0);
+    if (!png) return wxBitmap();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream stream(png->data, png->length);
+    wxImage image(stream, wxBITMAP_TYPE_PNG);
+    if (!image.IsOk()) return wxBitmap();
+    return wxBitmap(image, 32);
+}
+
 wxBitmap CreateProcessedIcon(const wxBitmap& icon, const std::vector<C32BitImageProcessor*>& processors)
 {
     CEnBitmap bitmap(icon);

@@ -38,6 +38,9 @@ COLORREF ZuButtonFaceColour();
 // The compiled-in icon id at the given size (scaled from the nearest image when there is no
 // image of that size); an invalid bitmap when the id is unknown.
 wxBitmap LoadIconOfSize(UINT id, wxSize size);
+// The bitmap resource id at its own size (the image table keeps bitmaps by their width); an
+// invalid bitmap when there is none.
+wxBitmap LoadBitmapResource(UINT id);
 // A new icon: the colour image run through the processors, the mask (alpha) kept.
 wxBitmap CreateProcessedIcon(const wxBitmap& icon, const std::vector<C32BitImageProcessor*>& processors);
 // The hot form: lightness +0.04, twice.

@@ -35,7 +35,10 @@ int CToolBarEx::AddButton(UINT cmdId, UINT iconId, const CString& text, BOOL pro
     const wxBitmap disabled =
         image >= 0 && image < m_imagesDisabled.GetImageCount() ? m_imagesDisabled.GetBitmap(image) : wxBitmap();
     const wxString label = wxString::FromUTF8(text.GetString());
-    AddTool(ZuToWxId(cmdId), label, normal, disabled, (style & TBBS_CHECKBOX) ? wxITEM_CHECK : wxITEM_NORMAL, label);
+    const wxItemKind kind = (style & TBBS_CHECKBOX)   ? wxITEM_CHECK
+                            : (style & TBBS_DROPDOWN) ? wxITEM_DROPDOWN
+                                                      : wxITEM_NORMAL;
+    AddTool(ZuToWxId(cmdId), label, normal, disabled, kind, label);
     m_mapCommandIcon[cmdId] = iconId;
     m_mapCommandImage[cmdId] = image;
     return ++m_nButtons;

@@ -16,6 +16,8 @@ constexpr int AFX_IDW_TOOLBAR = 0xE800;
 // Button styles.
 constexpr UINT TBBS_BUTTON = 0x00;
 constexpr UINT TBBS_CHECKBOX = 0x02;
+// A button with a drop-down arrow beside it.
+constexpr UINT TBBS_DROPDOWN = 0x08;
 
 class CToolBarEx : public wxToolBar
 {

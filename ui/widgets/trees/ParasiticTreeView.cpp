@@ -60,16 +60,35 @@ public:
     void Sync()
     {
         const unsigned count = static_cast<unsigned>(m_layout->m_header.size());
-        if (GetColumnCount() != count)
+        if (GetColumnCount() != count) {
             SetColumnCount(count);
-        else
-            for (unsigned i = 0; i < count; ++i)
-                UpdateColumn(i);
+            return;
+        }
+        // A header without width (its bar hidden or not laid out yet) shows nothing, and the
+        // toolkit's column update would repaint a rectangle of negative width: the columns are
+        // brought up to date once it has a width.
+        if (GetClientSize().x <= 0) {
+            if (!m_bPending) Bind(wxEVT_SIZE, &CColumnHeader::OnSizeWhilePending, this);
+            m_bPending = true;
+            return;
+        }
+        for (unsigned i = 0; i < count; ++i)
+            UpdateColumn(i);
     }
 
 private:
+    void OnSizeWhilePending(wxSizeEvent& e)
+    {
+        e.Skip();
+        if (e.GetSize().x <= 0) return;
+        Unbind(wxEVT_SIZE, &CColumnHeader::OnSizeWhilePending, this);
+        m_bPending = false;
+        CallAfter([this] { Sync(); });
+    }
+
     CColumnTreeLayout* m_layout;
     mutable wxHeaderColumnSimple m_column{""};
+    bool m_bPending = false;
 };
 
 CParasiticTreeView::CParasiticTreeView(std::function<CTreeViewEx*()> makeTreeView)
