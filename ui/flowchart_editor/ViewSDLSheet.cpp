@@ -79,12 +79,21 @@ void CZuViewSDLSheet::RebuildSheetTabs()
 {
     if (!m_tabs || !m_doc) return;
     const int keep = std::max(0, m_tabs->GetCurSel());
-    while (m_tabs->GetTabCount() > 0)
-        m_tabs->DeleteTab(m_tabs->GetTabCount() - 1);
+    // The tabs that stay only get their texts: deleting the page that holds this view would
+    // hide it and give it the size of a fresh page until the next layout, and what the view
+    // computes meanwhile (scrolling a block into view after an undo) would use that size.
     const auto& sheets = m_doc->m_SDL.m_Sheets;
-    for (int32_t i = 0; i < sheets.GetSize(); ++i)
-        m_tabs->InsertTab(i, wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString()));
-    SelectSheet(std::min(keep, int(sheets.GetSize()) - 1));
+    const int count = int(sheets.GetSize());
+    while (m_tabs->GetTabCount() > count)
+        m_tabs->DeleteTab(m_tabs->GetTabCount() - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        const wxString text = wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString());
+        if (i < m_tabs->GetTabCount())
+            m_tabs->GetTabControl()->SetPageText(size_t(i), text);
+        else
+            m_tabs->InsertTab(i, text);
+    }
+    SelectSheet(std::min(keep, count - 1));
 }
 
 void CZuViewSDLSheet::SelectSheet(int index)

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -25,6 +28,24 @@ class CSheetTestApp : public wxApp
 void Settle(int ms = 100)
 {
     ZuSettleGuiEvents(ms);
+}
+
+// The sheet view as its paint handler draws it, pixel by pixel.
+wxImage Painted(CZuViewSDLSheet& view)
+{
+    const wxSize size = view.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        view.DrawView(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
 CTID Place(CZuSDL& model, int32_t sheet, int32_t x, int32_t y)
@@ -128,6 +149,37 @@ TEST_F(SheetViewGui, DeletingTheLastSelectedSheetKeepsTheIndexClampedAndUndoBrin
     m_sheet->OnRedo();
     EXPECT_EQ(m_view->GetTabCount(), 2);
     EXPECT_TRUE(m_errors.IsEmpty());
+}
+
+// Undo and redo of a move show the restored model where the view was: the view stays in its
+// page with its size and scroll position, and its pixels are those of the sheet before the move
+// (undo) and after it (redo).
+TEST_F(SheetViewGui, UndoAndRedoOfAMovePaintTheRestoredSheetInPlace)
+{
+    CZuSDLCellOnSheet& pos = *m_doc.m_SDL.m_Sheets[0].m_CellsOnSheet[0];
+    m_doc.m_Selection.Add(pos.m_TID);
+    Settle();
+    const wxSize client = m_sheet->GetClientSize();
+    const wxImage before = Painted(*m_sheet);
+    pos.m_X += 4 * 70;
+    m_sheet->RecordUndoStep(-1);
+    Settle();
+    const wxImage moved = Painted(*m_sheet);
+    ASSERT_FALSE(SamePixels(before, moved));
+    for (int round = 0; round < 2; ++round) {
+        m_sheet->OnUndo();
+        EXPECT_TRUE(m_sheet->IsShownOnScreen());
+        EXPECT_EQ(m_sheet->GetClientSize(), client);
+        EXPECT_EQ(m_sheet->Geometry().scrollX, 0);
+        EXPECT_EQ(m_sheet->Geometry().scrollY, 0);
+        Settle();
+        EXPECT_TRUE(SamePixels(Painted(*m_sheet), before)) << "round " << round;
+        m_sheet->OnRedo();
+        EXPECT_TRUE(m_sheet->IsShownOnScreen());
+        EXPECT_EQ(m_sheet->Geometry().scrollX, 0);
+        Settle();
+        EXPECT_TRUE(SamePixels(Painted(*m_sheet), moved)) << "round " << round;
+    }
 }
 
 TEST_F(SheetViewGui, AddNewSheetAsksForTheNameAndSelectsTheNewTab)
