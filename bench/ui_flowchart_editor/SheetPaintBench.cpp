@@ -1,0 +1,156 @@
+// Real paints of the sheet view on a display, beside the counting painter of SheetViewBench.cpp:
+// the 1,000-block sheet of BM_PaintFullSheet drawn by the sheet view into a bitmap of its
+// window's size through a wxMemoryDC, and painted into the window itself (Refresh, Update, and
+// the X server synchronised, so that its rendering is counted too), at zoom 64 and at the
+// default zoom 256. The window fills the screen. Needs a display: run the binary under Xvfb with
+// tests/ui_widgets/run-under-x.sh --always; without one these benchmarks report an error and the
+// counting ones still run.
+#include "ui/flowchart_editor/ViewSDL.h"
+
+#include "SheetBenchDocs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The toolkit has the X library loaded already; its XSync waits until the server has done
+// every request sent before.
+void SyncDisplay()
+{
+    using XSyncFn = int (*)(void*, int);
+    static const auto sync = reinterpret_cast<XSyncFn>(dlsym(RTLD_DEFAULT, "XSync"));
+    if (void* display = wxGetDisplay(); sync && display) sync(display, 0);
+}
+
+void Drain()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) return;
+    for (int i = 0; i < 3; ++i) {
+        while (loop->Pending())
+            loop->Dispatch();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(10);
+    }
+}
+
+class CSheetWindow
+{
+public:
+    CSheetWindow()
+    {
+        ZuBenchBuildSheets(m_doc, 1000);
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Sheet paint", screen.GetPosition(), screen.GetSize());
+        m_view = new CZuViewSDL;
+        m_view->Create(m_frame, &m_doc);
+        m_frame->Show();
+        Drain();
+        m_sheet = m_view->GetSheetView();
+        m_sheet->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            ++m_paints;
+            e.Skip();
+        });
+    }
+
+    void SetZoom(int32_t zoom)
+    {
+        m_sheet->ZoomNormal();
+        while (m_sheet->GetZoom() > zoom)
+            m_sheet->Zoom(nullptr, false, 0.2);
+        Drain();
+    }
+
+    CZuViewSDLSheet* Sheet() const { return m_sheet; }
+    int64_t Paints() const { return m_paints; }
+
+private:
+    CZuDocSDL m_doc;
+    wxFrame* m_frame = nullptr;
+    CZuViewSDL* m_view = nullptr;
+    CZuViewSDLSheet* m_sheet = nullptr;
+    int64_t m_paints = 0;
+};
+
+CSheetWindow* Window()
+{
+    static bool tried = false;
+    static CSheetWindow* window = nullptr;
+    if (tried) return window;
+    tried = true;
+    if (!std::getenv("DISPLAY")) return nullptr;
+    static int argc = 1;
+    static char name[] = "ui_flowchart_editor_bench";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) return nullptr;
+    static wxGUIEventLoop loop;
+    wxEventLoopBase::SetActive(&loop);
+    window = new CSheetWindow;
+    return window;
+}
+
+void Counters(benchmark::State& state, const CZuViewSDLSheet& view)
+{
+    const CZuSheetGeometry& g = view.Geometry();
+    state.counters["client_w"] = g.clientW;
+    state.counters["client_h"] = g.clientH;
+    state.counters["zoom"] = g.zoom;
+}
+
+// The paint handler's drawing into a bitmap of the window's size.
+void BM_RealPaintBitmap(benchmark::State& state)
+{
+    CSheetWindow* w = Window();
+    if (!w) {
+        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
+        return;
+    }
+    w->SetZoom(int32_t(state.range(0)));
+    CZuViewSDLSheet& view = *w->Sheet();
+    const wxSize size = view.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC dc(bitmap);
+    for (auto _ : state)
+        view.DrawView(dc);
+    Counters(state, view);
+}
+BENCHMARK(BM_RealPaintBitmap)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The whole window invalidated and painted at once, the X server done with it.
+void BM_RealPaintWindow(benchmark::State& state)
+{
+    CSheetWindow* w = Window();
+    if (!w) {
+        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
+        return;
+    }
+    w->SetZoom(int32_t(state.range(0)));
+    CZuViewSDLSheet& view = *w->Sheet();
+    const int64_t before = w->Paints();
+    for (auto _ : state) {
+        view.Refresh(false);
+        view.Update();
+        SyncDisplay();
+    }
+    state.counters["paints_per_iteration"] = double(w->Paints() - before) / double(state.iterations());
+    Counters(state, view);
+}
+BENCHMARK(BM_RealPaintWindow)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+} // namespace
