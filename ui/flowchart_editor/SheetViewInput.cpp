@@ -5,6 +5,8 @@
 #include "ui/flowchart_editor/ViewSDL.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
+#include "ui/widgets/model/ViewRules.h"
+
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
 
@@ -264,17 +266,7 @@ void CZuViewSDLSheet::BindInput()
     Bind(wxEVT_LEFT_DCLICK, &CZuViewSDLSheet::OnMouseEvent, this);
     Bind(wxEVT_RIGHT_DOWN, &CZuViewSDLSheet::OnMouseEvent, this);
     Bind(wxEVT_RIGHT_UP, &CZuViewSDLSheet::OnMouseEvent, this);
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-        e.Skip();
-        CallAfter([this] {
-            if (CZuSheetInput* in = Input()) {
-                const wxPoint p = ScreenToClient(wxGetMousePosition());
-                ZuInputKeys keys;
-                keys.ctrl = wxGetKeyState(WXK_CONTROL);
-                in->MouseMove({p.x, p.y}, keys);
-            }
-        });
-    });
+    Bind(wxEVT_MOUSEWHEEL, &CZuViewSDLSheet::OnMouseWheel, this);
     Bind(wxEVT_KEY_DOWN, &CZuViewSDLSheet::OnKeyDown, this);
     Bind(wxEVT_SET_CURSOR, &CZuViewSDLSheet::OnSetCursor, this);
     Bind(wxEVT_TIMER, &CZuViewSDLSheet::OnScrollTimer, this, ZU_AUTOSCROLL_TIMER);
@@ -319,6 +311,40 @@ void CZuViewSDLSheet::OnMouseEvent(wxMouseEvent& e)
     } else if (t == wxEVT_RIGHT_UP) {
         in->RightUp(p, keys);
     }
+}
+
+void CZuViewSDLSheet::OnMouseWheel(wxMouseEvent& e)
+{
+    // Ctrl zooms and Shift does nothing, as the zoom view does; a plain notch scrolls three rows
+    // of the grid (three columns on a horizontal wheel) at the zoom.
+    if (ZuZoomWheelAction(ZuMouseKeyFlags(e), e.GetWheelRotation()) != ZuWheelAction::Scroll) {
+        e.Skip();
+    } else {
+        const bool across = e.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+        const int32_t step = across ? CZuSDLSheet::kColWidth : CZuSDLSheet::kRowHeight;
+        const int32_t pixels = ZuWheelScrollPixels(m_geo.zoom, step, e.GetWheelRotation(), e.GetWheelDelta(),
+                                                   ZU_WHEEL_GRID_STEPS, m_wheelCarry[across ? 1 : 0]);
+        ReadScroll();
+        const ZuIPoint limit = m_geo.ScrollLimit();
+        // A wheel turned away from the user shows what lies above; a tilt to the right what lies
+        // to the right.
+        const int32_t x = across ? std::clamp(m_geo.scrollX + pixels, 0, std::max(0, limit.x)) : m_geo.scrollX;
+        const int32_t y = across ? m_geo.scrollY : std::clamp(m_geo.scrollY - pixels, 0, std::max(0, limit.y));
+        if (x != m_geo.scrollX || y != m_geo.scrollY) {
+            Scroll(x, y);
+            ReadScroll();
+            Refresh(false);
+        }
+    }
+    // The hover follows the content under the cursor.
+    CallAfter([this] {
+        if (CZuSheetInput* in = Input()) {
+            const wxPoint p = ScreenToClient(wxGetMousePosition());
+            ZuInputKeys keys;
+            keys.ctrl = wxGetKeyState(WXK_CONTROL);
+            in->MouseMove({p.x, p.y}, keys);
+        }
+    });
 }
 
 void CZuViewSDLSheet::OnKeyDown(wxKeyEvent& e)

@@ -117,6 +117,7 @@ private:
     void OnMouseEvent(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnSetCursor(wxSetCursorEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
     void OnScrollTimer(wxTimerEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     ZuInputKeys KeysOf(const wxMouseEvent& event) const;
@@ -142,5 +143,7 @@ private:
     CZuDocSDL* m_inputDoc = nullptr;
     wxTimer m_scrollTimer;
     bool m_lastDropVerdict = false;
+    // What the wheel turned below a pixel, vertically and horizontally.
+    int64_t m_wheelCarry[2] = {0, 0};
     friend class CZuSheetViewHost;
 };

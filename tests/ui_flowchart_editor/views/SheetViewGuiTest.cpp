@@ -48,6 +48,18 @@ bool SamePixels(const wxImage& a, const wxImage& b)
            memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
+void Wheel(CZuViewSDLSheet& view, int rotation, bool horizontal = false)
+{
+    wxMouseEvent e(wxEVT_MOUSEWHEEL);
+    e.m_wheelRotation = rotation;
+    e.m_wheelDelta = 120;
+    e.m_linesPerAction = 3;
+    e.m_wheelAxis = horizontal ? wxMOUSE_WHEEL_HORIZONTAL : wxMOUSE_WHEEL_VERTICAL;
+    e.SetPosition(wxPoint(200, 200));
+    e.SetEventObject(&view);
+    view.GetEventHandler()->ProcessEvent(e);
+}
+
 CTID Place(CZuSDL& model, int32_t sheet, int32_t x, int32_t y)
 {
     CZuSDLCell* cell = model.m_Nodes.m_Cells.AddNewFresh();
@@ -200,6 +212,36 @@ TEST_F(SheetViewGui, AddNewSheetAsksForTheNameAndSelectsTheNewTab)
     m_sheet->OnAddNewSheet();
     EXPECT_EQ(m_view->GetTabCount(), 4);
     EXPECT_EQ(m_sheet->UndoList().Count(), 2);
+}
+
+// A notch of the wheel scrolls three rows of the grid (a horizontal wheel three columns) at the
+// zoom, and stops at the ends of the sheet.
+TEST_F(SheetViewGui, AWheelNotchScrollsThreeGridRows)
+{
+    const CZuSheetGeometry& g = m_sheet->Geometry();
+    struct Step
+    {
+        int rotation;
+        bool horizontal;
+        int32_t x, y;
+    } steps[] = {{-120, false, 0, 126}, {-120, false, 0, 252}, {120, false, 0, 126},
+                 {120, true, 210, 126}, {-120, true, 0, 126},  {240, false, 0, 0}};
+    for (const Step& s : steps) {
+        Wheel(*m_sheet, s.rotation, s.horizontal);
+        EXPECT_EQ(g.scrollX, s.x) << s.rotation << (s.horizontal ? " across" : "");
+        EXPECT_EQ(g.scrollY, s.y) << s.rotation << (s.horizontal ? " across" : "");
+    }
+    // Twice the zoom, twice the pixels.
+    for (int i = 0; i < 4; ++i)
+        m_sheet->Zoom(nullptr, true, 0.2);
+    ASSERT_EQ(m_sheet->GetZoom(), 529);
+    Wheel(*m_sheet, -120);
+    EXPECT_EQ(g.scrollY, 3 * 42 * 529 / 256);
+    // The last notches stop at the bottom.
+    for (int i = 0; i < 200; ++i)
+        Wheel(*m_sheet, -120);
+    EXPECT_EQ(g.scrollY, g.ScrollLimit().y);
+    Settle();
 }
 
 TEST_F(SheetViewGui, ZoomKeepsItsLimitsAndCentresASmallSheet)
