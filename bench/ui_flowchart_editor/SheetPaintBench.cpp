@@ -4,8 +4,9 @@
 // the X server synchronised, so that its rendering is counted too), at zoom 64 and at the
 // default zoom 256. The window fills the screen. Needs a display: run the binary under Xvfb with
 // tests/ui_widgets/run-under-x.sh --always; without one these benchmarks report an error and the
-// counting ones still run.
+// counting ones still run. BM_RealPaintBitmapFirst paints with an empty glyph cache.
 #include "ui/flowchart_editor/ViewSDL.h"
+#include "ui/flowchart_editor/WxGlyphs.h"
 
 #include "SheetBenchDocs.h"
 
@@ -131,6 +132,28 @@ void BM_RealPaintBitmap(benchmark::State& state)
     Counters(state, view);
 }
 BENCHMARK(BM_RealPaintBitmap)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The same with nothing kept from earlier paints: every glyph drawn anew, every text laid out
+// anew (the first paint after the program starts).
+void BM_RealPaintBitmapFirst(benchmark::State& state)
+{
+    CSheetWindow* w = Window();
+    if (!w) {
+        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
+        return;
+    }
+    w->SetZoom(int32_t(state.range(0)));
+    CZuViewSDLSheet& view = *w->Sheet();
+    const wxSize size = view.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC dc(bitmap);
+    for (auto _ : state) {
+        ZuSheetGlyphs().Clear();
+        view.DrawView(dc);
+    }
+    Counters(state, view);
+}
+BENCHMARK(BM_RealPaintBitmapFirst)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // The whole window invalidated and painted at once, the X server done with it.
 void BM_RealPaintWindow(benchmark::State& state)

@@ -1,18 +1,20 @@
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
 #include "ui/flowchart_editor/ViewSDL.h"
+#include "ui/flowchart_editor/WxGlyphs.h"
 #include "ui/flowchart_editor/WxPainter.h"
 #include "ui/flowchart_editor/model/SheetList.h"
 #include "ui/widgets/controls/SmallDialogs.h"
 
 #include "flowchart/edit/SheetEdit.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
+#include <wx/rawbmp.h>
+#include <wx/region.h>
 
 #include <algorithm>
 
@@ -329,11 +331,9 @@ void CZuViewSDLSheet::OnScroll(wxScrollWinEvent& event)
     CallAfter([this] { Refresh(false); });
 }
 
-void CZuViewSDLSheet::DrawView(wxDC& dc)
+void CZuViewSDLSheet::PaintSheet(IZuPainter& painter, const ZuIRect& device)
 {
-    ReadScroll();
     if (!m_doc) return;
-    CZuWxPainter painter(dc);
     CZuSheetPaintState st;
     st.sheet = GetCurrentSheetIndex();
     st.zoom = m_geo.zoom;
@@ -346,17 +346,84 @@ void CZuViewSDLSheet::DrawView(wxDC& dc)
         st.previewType = m_input->PreviewType();
         st.previewPoint = m_input->PreviewPoint();
     }
+    const ZuIPoint va = m_geo.DeviceToLogical({0, 0});
+    const ZuIPoint vb = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});
+    st.visible = {va.x, va.y, vb.x, vb.y};
     ZuDrawSheetBackground(painter, *m_doc, st);
-    const ZuIPoint a = m_geo.DeviceToLogical({0, 0});
-    const ZuIPoint b = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});
+    // The cells meeting the rectangle, with a pixel of room for their outlines.
+    const ZuIPoint a = m_geo.DeviceToLogical({device.left - 2, device.top - 2});
+    const ZuIPoint b = m_geo.DeviceToLogical({device.right + 2, device.bottom + 2});
     ZuDrawCells(painter, *m_doc, st, {a.x, a.y, b.x, b.y}, z);
+}
+
+void CZuViewSDLSheet::PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects)
+{
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0 || !m_doc) return;
+    if (m_frame.width != client.x || m_frame.height != client.y) m_frame.Resize(client.x, client.y);
+    if (!m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != client.x || m_frameBitmap.GetHeight() != client.y)
+        m_frameBitmap = wxBitmap(client.x, client.y, 24);
+    // The glyph cache lets go of its glyphs only between paints.
+    CZuGlyphCache& glyphs = ZuSheetGlyphs();
+    glyphs.Trim();
+    std::vector<ZuIRect> shown;
+    for (const ZuIRect& r : rects) {
+        const ZuIRect c{std::max(0, r.left), std::max(0, r.top), std::min(client.x, r.right),
+                        std::min(client.y, r.bottom)};
+        if (c.left >= c.right || c.top >= c.bottom) continue;
+        CZuRasterPainter painter(m_frame, glyphs, c);
+        PaintSheet(painter, c);
+        shown.push_back(c);
+    }
+    if (shown.empty()) return;
+    {
+        wxNativePixelData data(m_frameBitmap);
+        if (!data) return;
+        for (const ZuIRect& c : shown) {
+            wxNativePixelData::Iterator row(data);
+            row.Offset(data, c.left, c.top);
+            for (int32_t y = c.top; y < c.bottom; ++y) {
+                wxNativePixelData::Iterator p = row;
+                const uint32_t* src = m_frame.Row(y) + c.left;
+                for (int32_t x = c.left; x < c.right; ++x, ++p, ++src) {
+                    p.Red() = uint8_t(*src >> 16);
+                    p.Green() = uint8_t(*src >> 8);
+                    p.Blue() = uint8_t(*src);
+                }
+                row.OffsetY(data, 1);
+            }
+        }
+    }
+    wxMemoryDC mem(m_frameBitmap);
+    for (const ZuIRect& c : shown)
+        dc.Blit(c.left, c.top, c.Width(), c.Height(), &mem, c.left, c.top);
+}
+
+void CZuViewSDLSheet::DrawView(wxDC& dc)
+{
+    ReadScroll();
+    PaintRects(dc, {{0, 0, m_geo.clientW, m_geo.clientH}});
 }
 
 void CZuViewSDLSheet::OnPaint(wxPaintEvent&)
 {
-    // One off-screen bitmap of the client size; the background is never erased.
-    wxAutoBufferedPaintDC dc(this);
-    DrawView(dc);
+    // Only what the window asks for is drawn; the background is never erased.
+    wxPaintDC dc(this);
+    ReadScroll();
+    std::vector<ZuIRect> rects;
+    for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+        const wxRect r = it.GetRect();
+        rects.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    // A region of many pieces is drawn as one rectangle.
+    if (rects.size() > 32) {
+        ZuIRect all = rects[0];
+        for (const ZuIRect& r : rects)
+            all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                   std::max(all.bottom, r.bottom)};
+        rects.assign(1, all);
+    }
+    PaintRects(dc, rects);
 }
 
 void CZuViewSDLSheet::PrintPage(wxDC& dc, int pageW, int pageH)

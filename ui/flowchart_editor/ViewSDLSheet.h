@@ -4,12 +4,14 @@
 #pragma once
 
 #include "ui/flowchart_editor/model/InsertData.h"
+#include "ui/flowchart_editor/model/RasterPainter.h"
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/SheetGeometry.h"
 #include "ui/flowchart_editor/model/SheetInput.h"
 #include "ui/flowchart_editor/model/UndoList.h"
 #include "ui/widgets/views/ZoomView.h"
 
+#include <wx/bitmap.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -92,8 +94,11 @@ public:
     wxPrintout* CreatePrintout();
     // Paints the cell layer of the current sheet on a page of the given size (printing).
     void PrintPage(wxDC& dc, int pageW, int pageH);
-    // Paints the whole view into a DC of the client's size (the paint handler's off-screen work).
+    // Paints the whole view into a DC of the client's size, as the paint handler paints it.
     void DrawView(wxDC& dc);
+    // The two layers of the sheet for the device rectangle of the client (the rest may be left
+    // out) through a painter.
+    void PaintSheet(IZuPainter& painter, const ZuIRect& device);
 
     // Mouse, keyboard and drop editing (SheetViewInput.cpp).
     CZuSheetInput* Input();
@@ -123,6 +128,8 @@ private:
     ZuInputKeys KeysOf(const wxMouseEvent& event) const;
 
     void OnPaint(wxPaintEvent& event);
+    // Draws the client rectangles into the frame buffer and puts them onto the DC.
+    void PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void ApplyViewState(const CZuSheetViewState& state);
@@ -133,6 +140,9 @@ private:
     CZuDocSDL* m_doc = nullptr;
     CZuSheetGeometry m_geo;
     CZuUndoList m_undo;
+    // The paint handler's picture of the client and the bitmap that carries it to the window.
+    CZuPixelBuffer m_frame;
+    wxBitmap m_frameBitmap;
     wxPoint m_panAnchor;
     struct CHostDeleter
     {
