@@ -80,7 +80,7 @@ void Warn(const CString& text)
 
 void Invalidate(CZuViewSDLSheet& view)
 {
-    view.Refresh(false);
+    view.InvalidateLook();
 }
 
 void Changed(CZuViewSDLSheet& view)
@@ -385,7 +385,9 @@ bool ZuSheetViewPaste(CZuViewSDLSheet& view, bool inverted)
     return true;
 }
 
-bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
+namespace {
+
+bool RunCommand(CZuViewSDLSheet& view, int32_t id)
 {
     CZuDocSDL* doc = view.GetDocument();
     if (!doc) return false;
@@ -454,6 +456,16 @@ bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
     case ZU_CMD_FOLLOW_UP: OnFollowUpSteps(view); return true;
     default: return false;
     }
+}
+
+} // namespace
+
+bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
+{
+    // What the command changes on the sheet is repainted, blocks whose texts or marks it changed
+    // among it.
+    CZuViewSDLSheet::CInputScope scope(view, true);
+    return RunCommand(view, id);
 }
 
 void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target)

@@ -141,11 +141,7 @@ public:
         m_v.m_scrollTimer.Stop();
         if (m_v.HasCapture()) m_v.ReleaseMouse();
     }
-    void Invalidate(bool now) override
-    {
-        m_v.Refresh(false);
-        if (now) m_v.Update();
-    }
+    void Invalidate(bool now) override { m_v.InvalidateLook(now); }
     void SetStatusText(const CString& text) override
     {
         if (text == m_status) return;
@@ -296,6 +292,9 @@ void CZuViewSDLSheet::OnMouseEvent(wxMouseEvent& e)
     const ZuIPoint p{e.GetX(), e.GetY()};
     const ZuInputKeys keys = KeysOf(e);
     const wxEventType t = e.GetEventType();
+    // Hovering, dragging and dropping a move change places and marks only; a press, a double
+    // click or a context menu may open an editor or run a command that changes blocks.
+    CInputScope scope(*this, t != wxEVT_MOTION && t != wxEVT_LEFT_UP);
     if (t == wxEVT_MOTION) {
         in->MouseMove(p, keys);
     } else if (t == wxEVT_LEFT_DOWN) {
@@ -338,6 +337,7 @@ void CZuViewSDLSheet::OnMouseWheel(wxMouseEvent& e)
     }
     // The hover follows the content under the cursor.
     CallAfter([this] {
+        CInputScope scope(*this, false);
         if (CZuSheetInput* in = Input()) {
             const wxPoint p = ScreenToClient(wxGetMousePosition());
             ZuInputKeys keys;
@@ -360,6 +360,7 @@ void CZuViewSDLSheet::OnKeyDown(wxKeyEvent& e)
     // The arrow keys move the selection; they do not also scroll the window by a line (the
     // scroll helper's own handling of them), the move scrolls where it needs to.
     if (key) {
+        CInputScope scope(*this, false);
         if (CZuSheetInput* in = Input()) in->ArrowKey(key);
         return;
     }
@@ -389,6 +390,7 @@ void CZuViewSDLSheet::OnSetCursor(wxSetCursorEvent& e)
 
 void CZuViewSDLSheet::OnScrollTimer(wxTimerEvent&)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
@@ -399,6 +401,7 @@ void CZuViewSDLSheet::OnScrollTimer(wxTimerEvent&)
 
 void CZuViewSDLSheet::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in || in->DragMode() == ZU_DRAG_NONE) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
@@ -413,11 +416,15 @@ void CZuViewSDLSheet::OnIdleHover()
 {
     if (!m_doc || !m_input) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
-    m_input->IdleHover(GetClientRect().Contains(p));
+    const bool inside = GetClientRect().Contains(p);
+    if (!m_input->IdleHoverPending(inside)) return;
+    CInputScope scope(*this, false);
+    m_input->IdleHover(inside);
 }
 
 bool CZuViewSDLSheet::HandleDragOver(const CZuDragPayload& payload, wxPoint p, bool enter)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in) return false;
     ZuInputKeys keys;
@@ -434,6 +441,7 @@ bool CZuViewSDLSheet::HandleDragOver(const CZuDragPayload& payload, wxPoint p, b
 
 bool CZuViewSDLSheet::HandleDrop(const CZuDroppedData& data)
 {
+    CInputScope scope(*this, true);
     CZuSheetInput* in = Input();
     if (!in) return false;
     const bool inverted = wxGetKeyState(WXK_SHIFT);

@@ -260,7 +260,98 @@ CZuSheetViewState CZuViewSDLSheet::GetViewState() const
 void CZuViewSDLSheet::Changed()
 {
     if (m_updateAllViews) m_updateAllViews();
+    InvalidateLook();
+}
+
+void CZuViewSDLSheet::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    if (m_refreshLog) m_refreshLog->push_back(rect ? *rect : wxRect(GetClientSize()));
+    CZoomView::Refresh(eraseBackground, rect);
+}
+
+void CZuViewSDLSheet::InvalidateLook(bool now)
+{
+    if (m_inputDepth > 0) {
+        if (now) {
+            RepaintDamage();
+            Update();
+        }
+        return;
+    }
     Refresh(false);
+    if (now) Update();
+}
+
+void CZuViewSDLSheet::TakeLook(CZuSheetLook& look, bool contents)
+{
+    ReadScroll();
+    int32_t previewType = 0;
+    ZuIPoint previewPoint;
+    if (m_input && m_inputDoc == m_doc) {
+        previewType = m_input->PreviewType();
+        previewPoint = m_input->PreviewPoint();
+    }
+    if (m_doc) ZuTakeSheetLook(*m_doc, GetCurrentSheetIndex(), m_geo.zoom, previewType, previewPoint, contents, look);
+    look.view = {GetCurrentSheetIndex(), m_geo.zoom,    m_geo.scrollX, m_geo.scrollY, m_geo.originX,
+                 m_geo.originY,          m_geo.clientW, m_geo.clientH, m_doc ? 1 : 0};
+}
+
+void CZuViewSDLSheet::RepaintDamage()
+{
+    CZuSheetLook now;
+    std::vector<ZuIRect> rects;
+    bool pieces = false;
+    try {
+        TakeLook(now, m_inputContents);
+        pieces = ZuSheetDamage(m_lookBefore, now, rects);
+    } catch (CException&) {
+        pieces = false;
+    }
+    if (!pieces) {
+        Refresh(false);
+    } else {
+        const wxRect client(GetClientSize());
+        for (const ZuIRect& r : rects) {
+            const ZuIRect d = m_geo.LogicalToDeviceRect(r);
+            wxRect w(wxPoint(d.left - ZU_DAMAGE_PIXELS, d.top - ZU_DAMAGE_PIXELS),
+                     wxPoint(d.right + ZU_DAMAGE_PIXELS, d.bottom + ZU_DAMAGE_PIXELS));
+            w.Intersect(client);
+            if (!w.IsEmpty()) RefreshRect(w, false);
+        }
+    }
+    m_lookBefore = std::move(now);
+}
+
+CZuViewSDLSheet::CInputScope::CInputScope(CZuViewSDLSheet& view, bool contents) : m_view(view)
+{
+    if (m_view.m_inputDepth++ > 0) return;
+    m_view.m_inputContents = contents;
+    try {
+        m_view.TakeLook(m_view.m_lookBefore, contents);
+    } catch (CException&) {
+        m_view.m_lookBefore = CZuSheetLook();
+    }
+    m_view.m_selectionAtInput = m_view.m_lookBefore.selection;
+}
+
+CZuViewSDLSheet::CInputScope::~CInputScope()
+{
+    if (--m_view.m_inputDepth > 0) return;
+    m_view.RepaintDamage();
+    if (m_view.m_lookBefore.selection != m_view.m_selectionAtInput && m_view.m_onUserSelection)
+        m_view.m_onUserSelection();
+}
+
+bool CZuViewSDLSheet::IsSelectedBlockBreakpoint() const
+{
+    const CZuSDLSheet* sheet = GetSheet();
+    if (!sheet || !m_doc || m_doc->CountSelectedIn(*sheet) != 1) return false;
+    for (int32_t i = 0; i < m_doc->m_Selection.GetSize(); ++i)
+        if (sheet->m_CellsOnSheet.Find(m_doc->m_Selection[i])) {
+            const CZuSDLCell* cell = m_doc->m_SDL.m_Nodes.m_Cells.Find(m_doc->m_Selection[i]);
+            return cell && cell->m_Breakpoint;
+        }
+    return false;
 }
 
 void CZuViewSDLSheet::RecordUndoStep(int sheetOverride)

@@ -5,6 +5,7 @@
 
 #include "ui/flowchart_editor/model/InsertData.h"
 #include "ui/flowchart_editor/model/RasterPainter.h"
+#include "ui/flowchart_editor/model/SheetDamage.h"
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/SheetGeometry.h"
 #include "ui/flowchart_editor/model/SheetInput.h"
@@ -100,6 +101,32 @@ public:
     // out) through a painter.
     void PaintSheet(IZuPainter& painter, const ZuIRect& device);
 
+    // Around the handling of an input (mouse, keys, drop, command): what the handling changes
+    // on the sheet is repainted when it ends, and nothing else. With contents the blocks' texts
+    // and marks are compared too (handlings that may edit blocks). Scopes nest; the outermost
+    // one repaints.
+    class CInputScope
+    {
+    public:
+        CInputScope(CZuViewSDLSheet& view, bool contents);
+        ~CInputScope();
+        CInputScope(const CInputScope&) = delete;
+        CInputScope& operator=(const CInputScope&) = delete;
+
+    private:
+        CZuViewSDLSheet& m_view;
+    };
+    // The sheet's look changed: repainted where it changed when an input scope is open, else the
+    // whole view; with now, at once.
+    void InvalidateLook(bool now = false);
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Every rectangle of the client asked to be repainted is added here while it is set.
+    std::vector<wxRect>* m_refreshLog = nullptr;
+    // Told when the user's input changed which blocks are selected.
+    std::function<void()> m_onUserSelection;
+    // Exactly one block of the shown sheet is selected and it carries a breakpoint.
+    bool IsSelectedBlockBreakpoint() const;
+
     // Mouse, keyboard and drop editing (SheetViewInput.cpp).
     CZuSheetInput* Input();
     // Shows the block at the cell coordinates selected on its sheet; false when there is none.
@@ -133,6 +160,10 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void ApplyViewState(const CZuSheetViewState& state);
+    void TakeLook(CZuSheetLook& look, bool contents);
+    // Repaints where the look differs from the one taken at the scope's start (or the last
+    // repaint) and takes it anew.
+    void RepaintDamage();
     void Changed();
     void ReadScroll();
 
@@ -155,5 +186,10 @@ private:
     bool m_lastDropVerdict = false;
     // What the wheel turned below a pixel, vertically and horizontally.
     int64_t m_wheelCarry[2] = {0, 0};
+    // The open input scopes and what the outermost one took at its start.
+    int m_inputDepth = 0;
+    bool m_inputContents = false;
+    CZuSheetLook m_lookBefore;
+    std::vector<CTID> m_selectionAtInput;
     friend class CZuSheetViewHost;
 };

@@ -1,6 +1,4 @@
-#include "ui/flowchart_editor/model/RasterPainter.h"
-#include "ui/flowchart_editor/model/SheetDrawing.h"
-#include "ui/flowchart_editor/model/SheetGeometry.h"
+#include "SheetPaintSupport.h"
 
 #include "flowchart/edit/SheetEdit.h"
 
@@ -16,31 +14,7 @@ constexpr ZuPaintRGB kWhite = ZuMakeRGB(255, 255, 255);
 constexpr ZuPaintRGB kRed = ZuMakeRGB(255, 0, 0);
 constexpr ZuPaintRGB kBlue = ZuMakeRGB(0, 0, 255);
 
-// Glyphs of a fixed look: advance 6.5 pixels, a picture 6 wide and as high as the line, pen
-// position one pixel in, covering columns 1..4 and rows 2..7 wholly and column 5 half.
-class CBoxGlyphs : public IZuGlyphRenderer
-{
-public:
-    int32_t LineHeight(const ZuFont& font) override { return std::abs(font.height) < 12 ? 10 : 14; }
-    CZuGlyph RenderGlyph(const ZuFont& font, char32_t ch) override
-    {
-        ++rendered;
-        CZuGlyph g;
-        g.advance = ch == ' ' ? 3 : 6.5;
-        g.left = 1;
-        g.mask.width = 6;
-        g.mask.height = LineHeight(font);
-        g.mask.bytes.assign(size_t(g.mask.width * g.mask.height), 0);
-        if (ch != ' ')
-            for (int32_t y = 2; y < 8; ++y) {
-                for (int32_t x = 1; x < 5; ++x)
-                    g.mask.bytes[size_t(y * 6 + x)] = 255;
-                g.mask.bytes[size_t(y * 6 + 5)] = 128;
-            }
-        return g;
-    }
-    int rendered = 0;
-};
+using CBoxGlyphs = CZuBoxGlyphs;
 
 struct Canvas
 {
@@ -342,30 +316,7 @@ void BuildSheet(CZuDocSDL& doc)
 void PaintParts(CZuPixelBuffer& buffer, CZuGlyphCache& glyphs, const CZuDocSDL& doc, int32_t zoom,
                 const std::vector<ZuIRect>& parts)
 {
-    CZuSheetGeometry g;
-    g.zoom = zoom;
-    g.clientW = buffer.width;
-    g.clientH = buffer.height;
-    g.scrollX = zoom > 256 ? 150 : 0;
-    g.scrollY = zoom > 256 ? 90 : 0;
-    g.UpdateOrigin();
-    CZuSheetPaintState st;
-    st.zoom = zoom;
-    st.originX = g.originX;
-    st.originY = g.originY;
-    st.paper = {zoom * g.originX / 256 - g.scrollX, zoom * g.originY / 256 - g.scrollY};
-    st.cells = {st.paper.x + zoom * 41 / 256, st.paper.y + zoom * 41 / 256};
-    st.previewType = kZuCellSend;
-    st.previewPoint = {70 * 15, 42 * 12};
-    const ZuIPoint va = g.DeviceToLogical({0, 0}), vb = g.DeviceToLogical({buffer.width, buffer.height});
-    st.visible = {va.x, va.y, vb.x, vb.y};
-    for (const ZuIRect& r : parts) {
-        CZuRasterPainter p(buffer, glyphs, r);
-        ZuDrawSheetBackground(p, doc, st);
-        const ZuIPoint a = g.DeviceToLogical({r.left - 2, r.top - 2}),
-                       b = g.DeviceToLogical({r.right + 2, r.bottom + 2});
-        ZuDrawCells(p, doc, st, {a.x, a.y, b.x, b.y}, zoom);
-    }
+    ZuPaintSheetParts(buffer, glyphs, doc, zoom, parts, kZuCellSend, {70 * 15, 42 * 12});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/region.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -58,6 +59,27 @@ void Wheel(CZuViewSDLSheet& view, int rotation, bool horizontal = false)
     e.SetPosition(wxPoint(200, 200));
     e.SetEventObject(&view);
     view.GetEventHandler()->ProcessEvent(e);
+}
+
+void Mouse(CZuViewSDLSheet& view, wxEventType type, ZuIPoint at, bool left)
+{
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(at.x, at.y));
+    e.m_leftDown = left;
+    e.SetEventObject(&view);
+    view.GetEventHandler()->ProcessEvent(e);
+}
+
+// Whether the rectangles together cover r, and whether any of them is the whole client.
+bool Covered(const std::vector<wxRect>& rects, const wxRect& r)
+{
+    wxRegion region;
+    for (const wxRect& d : rects)
+        region.Union(d);
+    region.Intersect(r);
+    wxRegion whole(r);
+    whole.Subtract(region);
+    return whole.IsEmpty();
 }
 
 CTID Place(CZuSDL& model, int32_t sheet, int32_t x, int32_t y)
@@ -212,6 +234,62 @@ TEST_F(SheetViewGui, AddNewSheetAsksForTheNameAndSelectsTheNewTab)
     m_sheet->OnAddNewSheet();
     EXPECT_EQ(m_view->GetTabCount(), 4);
     EXPECT_EQ(m_sheet->UndoList().Count(), 2);
+}
+
+// A hover, a click that selects and a move of a block by the mouse repaint the blocks they touch
+// and nothing else; so do the move's drop and its undo step.
+TEST_F(SheetViewGui, HoverSelectionAndMoveRepaintOnlyTheBlocksTheyTouch)
+{
+    const CTID a = m_doc.m_SDL.m_Sheets[0].m_CellsOnSheet[0]->m_TID;
+    const CTID b = Place(m_doc.m_SDL, 0, 560, 336);
+    (void)a;
+    Settle();
+    const wxSize client = m_sheet->GetClientSize();
+    // A block's box as far as the window shows it.
+    const auto box = [&](int32_t x, int32_t y) {
+        const ZuIRect d = m_sheet->LogicalToDeviceRect({x - 70, y - 42, x + 70, y + 42});
+        return wxRect(wxPoint(d.left, d.top), wxPoint(d.right - 1, d.bottom - 1)).Intersect(wxRect(client));
+    };
+    const auto none = [&](const std::vector<wxRect>& log) {
+        int64_t area = 0;
+        for (const wxRect& r : log) {
+            if (r.GetSize() == client) return false;
+            area += int64_t(r.width) * r.height;
+        }
+        return area < int64_t(client.x) * client.y / 4;
+    };
+    std::vector<wxRect> log;
+    m_sheet->m_refreshLog = &log;
+    Mouse(*m_sheet, wxEVT_MOTION, m_sheet->LogicalToDevice({140, 84}), false);
+    EXPECT_FALSE(log.empty());
+    EXPECT_TRUE(Covered(log, box(140, 84))) << "the hovered block";
+    EXPECT_TRUE(none(log));
+    log.clear();
+    Mouse(*m_sheet, wxEVT_MOTION, m_sheet->LogicalToDevice({560, 336}), false);
+    EXPECT_TRUE(Covered(log, box(140, 84))) << "the block left";
+    EXPECT_TRUE(Covered(log, box(560, 336))) << "the block entered";
+    EXPECT_TRUE(none(log));
+    log.clear();
+    Mouse(*m_sheet, wxEVT_LEFT_DOWN, m_sheet->LogicalToDevice({560, 336}), true);
+    Mouse(*m_sheet, wxEVT_LEFT_UP, m_sheet->LogicalToDevice({560, 336}), false);
+    EXPECT_EQ(m_doc.m_Selection.Find(b), 0);
+    EXPECT_TRUE(Covered(log, box(560, 336))) << "the block selected";
+    EXPECT_TRUE(none(log));
+    log.clear();
+    const int32_t steps = m_sheet->UndoList().Count();
+    Mouse(*m_sheet, wxEVT_LEFT_DOWN, m_sheet->LogicalToDevice({560, 336}), true);
+    Mouse(*m_sheet, wxEVT_MOTION, m_sheet->LogicalToDevice({630, 336}), true);
+    Mouse(*m_sheet, wxEVT_MOTION, m_sheet->LogicalToDevice({700, 336}), true);
+    Mouse(*m_sheet, wxEVT_LEFT_UP, m_sheet->LogicalToDevice({700, 336}), false);
+    EXPECT_EQ(m_doc.m_SDL.m_Sheets[0].m_CellsOnSheet.GetByTID(b)->m_X, 700);
+    EXPECT_EQ(m_sheet->UndoList().Count(), steps + 1);
+    EXPECT_TRUE(Covered(log, box(560, 336))) << "where the block was";
+    EXPECT_TRUE(Covered(log, box(700, 336))) << "where it went";
+    EXPECT_FALSE(Covered(log, box(140, 84))) << "a block the move did not touch";
+    for (const wxRect& r : log)
+        EXPECT_NE(r.GetSize(), client);
+    m_sheet->m_refreshLog = nullptr;
+    Settle();
 }
 
 // A notch of the wheel scrolls three rows of the grid (a horizontal wheel three columns) at the
