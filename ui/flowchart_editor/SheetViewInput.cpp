@@ -185,13 +185,7 @@ public:
     void ScrollLines(int32_t dx, int32_t dy) override { ScrollBy(dx, dy); }
     void ShowContextMenu(const std::vector<CZuMenuItem>& items) override
     {
-        wxMenu menu;
-        for (const CZuMenuItem& item : items)
-            if (item.command == 0)
-                menu.AppendSeparator();
-            else
-                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
-        m_v.PopupMenu(&menu);
+        m_v.PopupMenu(ZuMakeSheetMenu(items).get());
     }
 
 private:
