@@ -21,6 +21,10 @@ struct CZuMenuEntry
     bool madeCommand = false;
 };
 
+// The commands of the detail levels -1 to 8.
+constexpr int32_t kZuFirstDetailLevelCommand = 34912;
+constexpr int32_t kZuLastDetailLevelCommand = 34921;
+
 // The command a "New" popup of the File menu becomes.
 constexpr int32_t kZuNewFlowchartCommand = 34929;
 

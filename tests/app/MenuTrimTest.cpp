@@ -50,8 +50,8 @@ TEST(MenuTrim, TheFullBarBecomesThisEditionsMenus)
              Item(34965, "Mark with Color..."), Item(34966, "Clear Color"), Pop("Advanced", {Item(1, "a")}), Sep()}),
         Pop("&View", {Item(32771, "&Output"),
                       Pop("Output &Details Level",
-                          {Item(34914, "minimal"), Item(34922, "full"), Sep(), Pop("Advanced", {Item(2, "x")}),
-                           Item(34925, "filter..."), Item(34960, "Show Timestamps")}),
+                          {Item(34913, "minimal"), Item(34915, "full"), Sep(), Pop("Advanced", {Item(2, "x")}),
+                           Item(34964, "filter..."), Item(34968, "Show Timestamps")}),
                       Item(32845, "Se&quencer")}),
         Pop("&Run", {Item(32776, "&Run"), Item(1, "1"), Item(2, "2"), Item(3, "3"), Item(4, "4"), Item(5, "5"),
                      Item(34928, "&Check Constraints"), Item(6, "6"), Pop("Execution Platform", {Item(7, "p")}),
@@ -67,6 +67,19 @@ TEST(MenuTrim, TheFullBarBecomesThisEditionsMenus)
     EXPECT_EQ(Shape({bar[2]}), "&View[&Output|Output &Details Level[minimal|full]]");
     EXPECT_EQ(Shape({bar[3]}), "&Run[&Run|1|2|3|4|5|6]");
     EXPECT_EQ(Shape({bar[4]}), "&Tools[&Options...]");
+}
+
+TEST(MenuTrim, EveryDetailLevelStaysInOutputDetailsLevel)
+{
+    std::vector<CZuMenuEntry> bar = {
+        Pop("&View",
+            {Item(32771, "&Output"),
+             Pop("Output &Details Level",
+                 {Item(34912, "disabled"), Item(34913, "minimal"), Item(34914, "brief"), Sep(), Item(34915, "full"),
+                  Item(34921, "packets-"), Item(34964, "filter..."), Item(34968, "Show Timestamps")})}),
+    };
+    ZuTrimMenusToEdition(bar);
+    EXPECT_EQ(Shape(bar), "&View[&Output|Output &Details Level[disabled|minimal|brief|full|packets-]]");
 }
 
 TEST(MenuTrim, ASmallerBarKeepsWhatDoesNotMatchAndLosesStraySeparators)

@@ -24,3 +24,8 @@ void ZuReloadObjectsPane(wxWindow* frame)
 {
     ZuReloadObjectsBarIfEmpty(frame);
 }
+
+void ZuRefreshObjectsPane(wxWindow* frame)
+{
+    ZuReloadObjectsBar(frame);
+}

@@ -6,3 +6,5 @@ class wxWindow;
 
 void ZuRegisterObjectsPane();
 void ZuReloadObjectsPane(wxWindow* frame);
+// Fills it again (after the options changed).
+void ZuRefreshObjectsPane(wxWindow* frame);

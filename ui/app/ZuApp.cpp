@@ -1,6 +1,7 @@
 #include "ui/app/ZuApp.h"
 
 #include "app/core/CommandLineRun.h"
+#include "app/core/DetailLevels.h"
 #include "app/core/DocTemplate.h"
 #include "app/core/KernelEngine.h"
 #include "app/core/ProfileLayout.h"
@@ -19,6 +20,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -347,6 +349,14 @@ void CZuApp::OnUpdateCommand(wxUpdateUIEvent& event)
     if (id == ZuCmd::CheckConstraints || id == ZuCmd::ShowTimestamps ||
         (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast))
         event.Check(st.checked);
+    if (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast) {
+        // The level's name and description in a menu, "Details level: ..." on another control.
+        const int32_t level = ZuDetailLevelOfCommand(id);
+        const bool menu = !event.GetEventObject() || wxDynamicCast(event.GetEventObject(), wxMenu);
+        const CString text =
+            menu ? ZuDetailLevelMenuText(level, GetEngineKind() == 0) : ZuDetailLevelControlText(level);
+        if (!text.IsEmpty()) event.SetText(ZuWx(text));
+    }
 }
 
 void CZuApp::ApplyCommandLine(const CZuCmdLineInfo& info, const CString& programDir)

@@ -3,6 +3,7 @@
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
 #include "app/core/CommandRouting.h"
+#include "app/core/DetailLevels.h"
 #include "app/core/FramePlacement.h"
 #include "app/core/FrameTexts.h"
 #include "app/core/MenuTrim.h"
@@ -136,7 +137,8 @@ void CZuMainFrame::OnMappedCommand(wxCommandEvent& event)
     wxCommandEvent cmd(wxEVT_MENU, id);
     cmd.SetEventObject(this);
     cmd.SetInt(event.GetInt());
-    ProcessWindowEvent(cmd);
+    // A handler bound to the toolkit's id (not the program's) gets the command as it came.
+    if (!ProcessWindowEvent(cmd)) event.Skip();
 }
 
 void CZuMainFrame::OnMappedUpdate(wxUpdateUIEvent& event)
@@ -147,7 +149,8 @@ void CZuMainFrame::OnMappedUpdate(wxUpdateUIEvent& event)
         return;
     }
     wxUpdateUIEvent update(id);
-    update.SetEventObject(this);
+    // The menu or the toolbar that asks stays the event's object: texts differ between them.
+    update.SetEventObject(event.GetEventObject() ? event.GetEventObject() : this);
     ProcessWindowEvent(update);
     if (update.GetSetEnabled()) event.Enable(update.GetEnabled());
     if (update.GetSetChecked()) event.Check(update.GetChecked());
@@ -163,17 +166,22 @@ CZuMainFrame::~CZuMainFrame()
 void CZuMainFrame::BuildMenus()
 {
     auto* file = new wxMenu;
-    file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
-    file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
-    file->Append(ZuToWxId(ZuFrameCmd::FileSave), "&Save\tCtrl+S");
-    file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...");
+    file->Append(ZuToWxId(kZuNewFlowchartCommand), "&New\tCtrl+N", "Create new QDL flowchart");
+    file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O", "Open an existing flowchart");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSave), "&Save\tCtrl+S", "Save the flowchart");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...", "Save the flowchart with a new name");
     file->AppendSeparator();
-    file->Append(ZuToWxId(ZuCmd::ImportCapture), "&Import Capture...");
+    file->Append(ZuToWxId(ZuCmd::ImportCapture), "Import Capture",
+                 "Import a pcap or pcapng capture into a new flowchart");
+    file->AppendSeparator();
+    // The sheet view's printing.
+    file->Append(ZuToWxId(ZuFrameCmd::FilePrint), "&Print...\tCtrl+P", "Print the current sheet");
+    file->Append(ZuToWxId(ZuFrameCmd::FilePrintPreview), "Print Pre&view", "Show the printed pages of the sheet");
     file->AppendSeparator();
     // The recent-file list takes the place of its first item.
     file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
     file->AppendSeparator();
-    file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
+    file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit", "Quit the application");
     m_pFileMenu = file;
     auto* sheets = new wxMenu;
     sheets->Append(ZuToWxId(ZU_ID_ADD_NEW_SHEET), "Add New Sheet");
@@ -185,20 +193,21 @@ void CZuMainFrame::BuildMenus()
     ZuAppendSheetEditItems(*edit);
     edit->AppendSeparator();
     edit->AppendSubMenu(sheets, "Sheets");
+    // Output Details Level: the detail levels in their order (texts and check marks come from
+    // the update rule).
     auto* detail = new wxMenu;
-    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal", "Set output verbosity to Minimal");
-    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full", "Set output verbosity to Full");
+    for (int32_t level : ZuMenuDetailLevels())
+        detail->AppendCheckItem(ZuToWxId(ZuDetailLevelCommand(level)), ZuWx(ZuDetailLevelName(level)));
     auto* view = new wxMenu;
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output", "Show or hide the Output pane");
+    view->AppendSubMenu(detail, "Output &Details Level");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch", "Show or hide the Watch pane");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects", "Show or hide the object browser");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x", "Show or hide the block palette");
+    view->AppendSeparator();
     view->Append(ZuToWxId(ZU_ID_ZOOM_IN), "Zoom &In\tCtrl+KP_ADD", "Zoom in");
     view->Append(ZuToWxId(ZU_ID_ZOOM_OUT), "Zoom &Out\tCtrl+KP_SUBTRACT", "Zoom out");
     view->Append(ZuToWxId(ZU_ID_ZOOM_NORMAL), "Zoom &Normal\tCtrl+KP_0", "Zoom normal");
-    view->AppendSeparator();
-    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
-    view->AppendSubMenu(detail, "Output &Details Level");
-    view->Append(ZuToWxId(ZuFrameCmd::OutputFilter), "filter...");
-    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
-    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects");
-    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x");
     auto* run = new wxMenu;
     run->Append(ZuToWxId(ZuCmd::Run), "&Run\tF5", "Run the script");
     run->Append(ZuToWxId(ZuCmd::Step), "&Step\tF10", "Run the script up to the next block");
@@ -208,10 +217,16 @@ void CZuMainFrame::BuildMenus()
     run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7", "Compile the flowchart");
     ZuAppendSheetRunItems(*run);
     auto* tools = new wxMenu;
-    tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
+    tools->Append(ZuToWxId(ZuCmd::Options), "&Options...", "Change the program's options");
     ZuAppendShellMenuItems(edit, tools);
+    // The recompile commands' submenu is the Tools menu's "Advanced" (trimmed at start-up).
+    for (wxMenuItem* item : tools->GetMenuItems())
+        if (item->GetSubMenu()) item->SetItemLabel("Advanced");
     auto* help = new wxMenu;
-    help->Append(ZuToWxId(ZuCmd::About), "&About");
+    help->Append(ZuToWxId(ZuCmd::OnlineDocumentation), "Online &Documentation",
+                 "Open the documentation in the browser");
+    help->AppendSeparator();
+    help->Append(ZuToWxId(ZuCmd::About), "&About", "Display program information, version number and copyright");
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
@@ -549,10 +564,28 @@ void CZuMainFrame::OnUpdateBarCommand(wxUpdateUIEvent& event)
 
 void CZuMainFrame::OnOutputDropDown(wxCommandEvent&)
 {
+    // One item for each item of the View menu's detail-level submenu, with the same commands; the
+    // update rule gives their texts and check marks.
     wxMenu menu;
-    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal");
-    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full");
-    PopupMenu(&menu);
+    wxMenuBar* bar = GetMenuBar();
+    wxMenu* view = bar && bar->GetMenuCount() > 2 ? bar->GetMenu(2) : nullptr;
+    wxMenuItem* levels = view && view->GetMenuItemCount() > 1 ? view->FindItemByPosition(1) : nullptr;
+    if (levels && levels->GetSubMenu())
+        for (wxMenuItem* item : levels->GetSubMenu()->GetMenuItems())
+            if (!item->IsSeparator()) menu.AppendCheckItem(item->GetId(), item->GetItemLabel());
+    if (!menu.GetMenuItemCount()) return;
+    // Below the Output button, its left edge at the button's.
+    wxPoint at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(0, m_pToolBar->GetSize().GetHeight())));
+    if (wxToolBarToolBase* tool = m_pToolBar->FindById(ZuToWxId(ZuFrameCmd::OutputBar))) {
+        const int index = m_pToolBar->GetToolPos(tool->GetId());
+        int x = 0;
+        for (int i = 0; i < index; ++i) {
+            const wxToolBarToolBase* t = m_pToolBar->GetToolByPos(i);
+            x += t && t->IsSeparator() ? m_pToolBar->GetToolSeparation() : m_pToolBar->GetToolSize().GetWidth();
+        }
+        at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(x, m_pToolBar->GetSize().GetHeight())));
+    }
+    PopupMenu(&menu, at);
 }
 
 void CZuMainFrame::OnSaveLog(wxCommandEvent&)

@@ -133,6 +133,12 @@ wxWindow* ZuCreateObjectsBar(wxWindow* parent)
     return bar;
 }
 
+void ZuReloadObjectsBar(wxWindow* frame)
+{
+    if (auto* bar = dynamic_cast<CZuDataTypeBrowserBar*>(wxWindow::FindWindowByName("Objects", frame)))
+        bar->Reload(ZuCurrentObjectBrowserSources());
+}
+
 void ZuReloadObjectsBarIfEmpty(wxWindow* frame)
 {
     auto* bar = dynamic_cast<CZuDataTypeBrowserBar*>(wxWindow::FindWindowByName("Objects", frame));

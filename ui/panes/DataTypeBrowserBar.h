@@ -74,3 +74,5 @@ wxWindow* ZuCreateObjectsBar(wxWindow* parent);
 // is filled and the engine's program kind differs from the one the annotation was built for, the
 // annotation of the active page's caret item is built again.
 void ZuReloadObjectsBarIfEmpty(wxWindow* frame);
+// Fills the bar of a frame again from the provider set (new options take effect).
+void ZuReloadObjectsBar(wxWindow* frame);

@@ -1,6 +1,7 @@
 // The workbench with its windows: start-up, the message loop and shut-down of the application
 // object. The marlowin program starts it when a display is there.
 #include "app/core/CmdLineInfo.h"
+#include "app/core/DocTemplate.h"
 #include "app/core/IncludePaths.h"
 #include "app/core/ProductInfo.h"
 #include "app/core/ProfileLayout.h"
@@ -12,6 +13,7 @@
 #include "foundation/errors/ExceptionEx.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/app/AppCommands.h"
 #include "ui/app/CaptureImportWindows.h"
 #include "ui/app/ImportCommands.h"
 #include "ui/app/LineLogPane.h"
@@ -39,6 +41,7 @@
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
 
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
@@ -54,6 +57,8 @@ namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
+// Start-up ended because the flowchart named on the command line could not be opened.
+bool g_bStartFailed = false;
 
 class CZuGuiApp : public CZuApp
 {
@@ -65,6 +70,8 @@ public:
 private:
     void OpenDocument(const CString& path);
     void OpenWithPrompt();
+    // Takes down what start-up built before it failed; answers false (start-up ends).
+    bool EndFailedStart();
     void StartRunAfterDelay(int32_t seconds);
     int32_t RunExitCode() const;
 
@@ -232,14 +239,22 @@ bool CZuGuiApp::OnInit()
     if (example) m_bSaveAfterLoad = FALSE;
     OpenDocument(path);
     m_bSaveAfterLoad = saveAfterLoad;
-    // A document is always open: when the named file could not be read, a new one.
-    if (!ZuGetFlowchartDocument()) NewDocument(GetEngineKind());
+    if (!ZuGetFlowchartDocument()) {
+        // A file the user named that cannot be opened ends start-up (the open path has said why);
+        // a missing example leaves a new document.
+        if (!example) {
+            g_bStartFailed = true;
+            return EndFailedStart();
+        }
+        NewDocument(GetEngineKind());
+    }
     // New, Open and the recent files (the application runs them outside a run).
     m_openDocument = [this](const CString& file) { OpenDocument(file); };
     m_openFile = [this] { OpenWithPrompt(); };
     m_newDocument = [this] { m_pDocManager->FileNew(); };
     ZuInstallCaptureImport(*this, m_pFrame);
     ZuInstallShellCommands(*this, *m_pFrame);
+    ZuInstallAppCommands(*this, *m_pFrame);
     m_pFrame->TrimMenusToEdition();
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
@@ -247,6 +262,8 @@ bool CZuGuiApp::OnInit()
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
     if (m_info.m_bRun) StartRunAfterDelay(m_info.m_nDelay);
+    // The acceptance suite's trace learns when the program takes input.
+    CallAfter([] { ZuUiTrace("ready", {}); });
     return true;
 }
 
@@ -265,10 +282,32 @@ void CZuGuiApp::OpenDocument(const CString& path)
         }
     auto* own = dynamic_cast<CSingleDocTemplateSDIsInSameFrame*>(chosen);
     if (!own) {
-        ZuMessageBox("Failed to open document.", MB_OK | MB_ICONERROR, IDOK);
+        // No template takes the file: the framework's text, with the file and why.
+        CString message;
+        message.Format("Failed to open document.\n\"%s\" is not a QDL flowchart (*%s).", path.GetString(),
+                       kZuFlowchartExt);
+        ZuMessageBox(message, MB_OK | MB_ICONERROR, IDOK);
         return;
     }
     own->OpenDocumentFile(path, TRUE, TRUE);
+}
+
+bool CZuGuiApp::EndFailedStart()
+{
+    if (m_pSplash) m_pSplash->CloseNow();
+    m_pSplash = nullptr;
+    SetRunOutput(nullptr);
+    if (m_pFrame) {
+        m_pFrame->Destroy();
+        m_pFrame = nullptr;
+    }
+    // The windows go before the documents' manager: the frame's bars still reach the document.
+    DeletePendingObjects();
+    m_pRecentFileList = nullptr;
+    SetDocument(nullptr);
+    delete m_pDocManager;
+    m_pDocManager = nullptr;
+    return false;
 }
 
 void CZuGuiApp::OpenWithPrompt()
@@ -332,5 +371,6 @@ int main(int argc, char** argv)
     g_argc = argc;
     g_argv = argv;
     wxApp::SetInstance(new CZuGuiApp);
-    return wxEntry(argc, argv);
+    const int rc = wxEntry(argc, argv);
+    return g_bStartFailed ? 1 : rc;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/system/TickCount.h"
 #include "platform/Registry.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/controls/MessageBox.h"
 
 #include <wx/evtloop.h>
@@ -92,11 +93,21 @@ CWinAppEx2::CWinAppEx2() : m_host(std::make_unique<CHost>(*this))
 {
     // Every message of the program goes through the application's message box from now on.
     ZuInstallAppMessageBox(true);
+    ZuInstallUiTraceFilter(true);
 }
 
 CWinAppEx2::~CWinAppEx2()
 {
+    ZuInstallUiTraceFilter(false);
     ZuInstallAppMessageBox(false);
+}
+
+bool CWinAppEx2::CallOnInit()
+{
+    m_bStarting = true;
+    const bool ok = wxApp::CallOnInit();
+    m_bStarting = false;
+    return ok;
 }
 
 void CWinAppEx2::PumpMessagesFor(DWORD ms)

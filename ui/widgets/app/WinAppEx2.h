@@ -50,6 +50,10 @@ public:
     CSplashScreenEx* m_pSplashScreen = nullptr;
 
     const CPumpIdleState& GetIdleState() const { return m_idle; }
+    // True while the application's start-up (OnInit) runs: its message boxes are shown although
+    // the main loop has not begun.
+    bool IsStarting() const { return m_bStarting; }
+    bool CallOnInit() override;
     // Notes a quit request, which a pump met inside hands on to the main loop.
     void ExitMainLoop() override;
 
@@ -60,6 +64,7 @@ private:
 
     CPumpIdleState m_idle;
     bool m_quitRequested = false;
+    bool m_bStarting = false;
     std::unique_ptr<CHost> m_host;
 };
 

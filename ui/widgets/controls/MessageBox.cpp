@@ -1,6 +1,7 @@
 #include "ui/widgets/controls/MessageBox.h"
 
 #include "platform/Exceptions.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WinAppEx2.h"
 
 #include <wx/artprov.h>
@@ -27,8 +28,12 @@ wxString FromBytes(const char* text)
 
 int HookedMessageBox(const char* text, UINT type, int defaultAnswer)
 {
-    // Without a running toolkit (before start-up, after the end) the default answer is taken.
-    if (!wxTheApp || !wxTheApp->IsMainLoopRunning() || !wxThread::IsMain()) {
+    // Without a running toolkit (before the application's start-up, after its end) the default
+    // answer is taken; during start-up the box is shown (a file named on the command line that
+    // cannot be opened is reported to the user there).
+    CWinAppEx2* app = ZuGetWinAppEx2();
+    const bool starting = app && app->IsStarting();
+    if (!wxTheApp || !(wxTheApp->IsMainLoopRunning() || starting) || !wxThread::IsMain()) {
         std::fprintf(stderr, "%s\n", text ? text : "");
         return defaultAnswer;
     }
@@ -128,6 +133,7 @@ int AppMessageBox(wxWindow* owner, CWinAppEx2* app, const char* text, UINT type,
         if (SplashHider()) SplashHider()(splash);
     }
     CAppMessageDialog box(ZuModalOwner(owner), text, type);
+    ZuUiTrace("msgbox", {{"text", text ? text : ""}, {"caption", std::string(box.GetTitle().utf8_str())}});
     // The modal run disables the other windows and gives each its former state back.
     return box.ShowModal();
 }

@@ -118,16 +118,25 @@ void CRichEditCtrlEx::OnMotion(wxMouseEvent& event)
 
 BOOL CRichEditCtrlEx::OpenLink(const std::string& target)
 {
+    return ZuOpenLink(target, GetParent());
+}
+
+BOOL ZuOpenLink(const std::string& target, wxWindow* owner)
+{
     if (target.empty()) return FALSE;
     if (!ZuIsOpenableLink(target.c_str())) {
         CString text;
         text.Format("The link \"%s\" is not opened: only http, https and mailto links can be opened from here.",
                     target.substr(0, 300).c_str());
-        AppMessageBox(GetParent(), nullptr, text, MB_OK | MB_ICONWARNING, 0);
+        AppMessageBox(owner, nullptr, text, MB_OK | MB_ICONWARNING, 0);
         return FALSE;
     }
     if (LinkOpener()) return LinkOpener()(target) ? TRUE : FALSE;
-    return wxLaunchDefaultBrowser(FromUtf8(target)) ? TRUE : FALSE;
+    if (wxLaunchDefaultBrowser(FromUtf8(target))) return TRUE;
+    CString text;
+    text.Format("\"%s\" could not be opened: the desktop has no web browser for it.", target.substr(0, 300).c_str());
+    AppMessageBox(owner, nullptr, text, MB_OK | MB_ICONWARNING, 0);
+    return FALSE;
 }
 
 void PreferRichEdit50(CRichEditCtrlEx& ctrl)

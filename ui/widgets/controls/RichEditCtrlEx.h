@@ -64,6 +64,9 @@ private:
 // whether the target was handed on.
 using ZuLinkOpener = std::function<bool(const std::string& target)>;
 void ZuSetLinkOpener(ZuLinkOpener opener);
+// Opens a link the user clicked or asked for: http, https and mailto only (anything else is
+// refused with a message box over owner); answers whether it was handed on.
+BOOL ZuOpenLink(const std::string& target, wxWindow* owner);
 
 // ---- The control functions of the rich text control ----
 

@@ -545,6 +545,12 @@ void CTreeViewEx::OnScroll(wxScrollWinEvent& e)
 
 void CTreeViewEx::OnKeyDown(wxKeyEvent& e)
 {
+    // A key with Alt (and without Ctrl) is the menu bar's: its mnemonics open the menus wherever
+    // the focus is, so the tree leaves it alone.
+    if (e.AltDown() && !e.ControlDown()) {
+        e.Skip();
+        return;
+    }
     // The frame's accelerators come first.
     const int code = e.GetKeyCode();
     const bool ctrl = e.ControlDown();

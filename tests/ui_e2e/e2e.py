@@ -1,0 +1,866 @@
+"""Acceptance suite of the running workbench (CTest label ui-e2e).
+
+Starts the real `marlowin` executable on the private X display that run-under-x.sh --always gives
+(Xvfb with openbox), with a private HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and
+XDG_CACHE_HOME, and drives it only as a user can: menus by their accelerators (Alt+F ...), keys,
+mouse clicks at drawn positions, text typed into file choosers. What a user sees but a program
+outside cannot read back (a menu's items with their enabled and checked states, the text of a
+message box, a status-bar text) the workbench writes to its observation trace, the file named by
+MARLOWIN_UI_TRACE (one JSON object per line: "menu", "msgbox", "status", "ready").
+
+Rows
+----
+A row file is tests/ui_e2e/rows_<area>.py. It defines ROWS, a list of Row objects; every row
+names a group, and each group of a file is one CTest test (ui_e2e_<area>_<group>), so groups run
+in parallel on their own displays. CMake finds the row files and their groups by itself (it runs
+`e2e.py --list-groups FILE` when it configures): adding a file or a row needs no CMake edit.
+
+    from e2e import Row, Menu, Keys, Click, Window, MenuItem, ...
+    ROWS = [
+        Row("Tools > Options...", group="tools",
+            reach=[Menu("t", "o")],                        # Alt+T, then O
+            expect=[Window("^Options$")],                  # a window with that title shows
+            cleanup=[CloseWindow("^Options$")]),
+    ]
+
+Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
+    timeout=15)
+    reach    steps that reach the command (below), run in order
+    expect   checks that must hold afterwards (below), each waited for up to `timeout` seconds
+    cleanup  steps that put the program back as the next row expects it (after the screenshot);
+             then every window that the row left open is closed with Escape, then Alt+F4
+    args     command-line arguments of the program; rows with other arguments than the running
+             program's, and rows with fresh=True, start a program of their own
+    setup    a function(ctx) called before the program starts; ctx.work is the row's scratch
+             folder, ctx.args may be changed there (e.g. to name a fixture file made there)
+    exits    the row ends the program (the last check is then not that it is alive)
+    Every row ends with a screenshot (artefacts/<area>/<group>/<nn>-<name>.png) and, unless
+    exits is set, the check that the program is still alive.
+
+Steps (each has run(wb)):
+    Menu(top, *items)   Alt+<top>, then for each item: a one-letter mnemonic or a key name
+                        ("Down", "Return") is pressed; Item("text") is reached with Down from the
+                        menu's first item, counting the enabled items before it, then Return on
+                        the last one (Right on a submenu).
+    Item(text)          see Menu; text as shown, without "&" and without the accelerator
+    Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
+    Type(text)          text typed into the active window
+    Click(x, y, button=1, window=None, double=False)
+                        a click at x, y relative to the window (a title regex; default the main
+                        window); negative x or y count from the right or bottom edge
+    Focus(pane)         a click into a pane where it draws no item: "sheet", "objects", "output"
+                        (the pane must be shown: ShowPane)
+    ShowPane(item), HidePane(item)
+                        View > Output, Watch, Objects or Toolbox when it is not (is) checked there
+    ChooseFile(title, path)  types the path into the file chooser with that title, then Return
+    Wait(seconds)       a pause (only where nothing can be waited for)
+    Do(fn)              fn(wb) for anything else
+Checks (each has check(wb) -> None when it holds, else a text saying what was seen):
+    Window(title, shown=True)      a visible window whose title matches the regex
+    MenuShown(title)               the menu (title without "&") opened during the row
+    MenuItem(menu, item, enabled=None, checked=None, present=True)
+                                   the item as the menu showed it when it last opened
+    MessageBox(regex)              a message box whose text matches was shown during the row
+    Status(regex)                  the status bar showed a matching text during the row
+    File(path, regex=None)         the file exists (and its text matches)
+    Exited(code=None, nonzero=False)  the program has ended (with that code / not with 0)
+    Alive()                        the program runs and its main window is there
+    Check(fn, what)                fn(wb) answers true when it holds
+
+Workbench (wb), the running program:
+    wb.win, wb.proc, wb.work (its scratch folder), wb.home
+    wb.alive(), wb.activate(), wb.key(*keys), wb.type(text), wb.click(x, y, ...)
+    wb.wait_window(regex, timeout) -> id or None; wb.windows() -> {id: title}
+    wb.geometry(win) -> (x, y, w, h); wb.shot(path)
+    wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`
+    wb.menus(title) -> traced openings of that menu; wb.clipboard() -> text
+    wb.close() -> exit code (Alt+F4 on the main window, answering "No" to a save question)
+
+Running: e2e.py --run ROWFILE --group GROUP MARLOWIN ARTEFACTS   (exit 0 when every row passed)
+         e2e.py --list-groups ROWFILE
+         e2e.py --list ROWFILE                                    (the rows, for people)
+"""
+import importlib.util
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
+MAIN_TITLE = r"\[Marlowin\]$"
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+# --- X helpers ---------------------------------------------------------------------------------
+
+def xdo(*args, timeout=20):
+    try:
+        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return ""
+    return r.stdout.strip()
+
+
+def visible_windows():
+    """{window id: title} of the visible windows that have a title."""
+    ids = xdo("search", "--onlyvisible", "--name", ".").split()
+    out = {}
+    for w in ids:
+        name = xdo("getwindowname", w)
+        if name:
+            out[w] = name
+    return out
+
+
+def geometry(win):
+    info = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True).stdout
+    vals = {k: int(v) for k, v in re.findall(
+        r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", info)}
+    return (vals.get("Absolute upper-left X"), vals.get("Absolute upper-left Y"), vals.get("Width"),
+            vals.get("Height"))
+
+
+def plain(text):
+    """A menu text as a user reads it: without "&" and the accelerator."""
+    return text.split("\t")[0].replace("&&", "\0").replace("&", "").replace("\0", "&").strip()
+
+
+# --- the program ---------------------------------------------------------------------------------
+
+class Workbench:
+    def __init__(self, marlowin, work, args=(), wait_title=MAIN_TITLE, env=None):
+        self.marlowin = marlowin
+        self.work = work
+        self.args = list(args)
+        self.home = os.path.join(work, "home")
+        self.trace_path = os.path.join(work, "ui-trace.jsonl")
+        self.out_path = os.path.join(work, "program.out")
+        os.makedirs(self.home, exist_ok=True)
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "MARLOWIN_UI_TRACE": self.trace_path,
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "LSAN_OPTIONS": "suppressions=%s" % os.path.join(SOURCE_ROOT, "tests", "ui_widgets",
+                                                               "toolkit-leaks.supp"),
+        })
+        for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(self.env[d], exist_ok=True)
+        if env:
+            self.env.update(env)
+        self.wait_title = wait_title
+        self.proc = None
+        self.win = None
+        self.returncode = None
+
+    # life
+    def start(self, timeout=60):
+        self._out = open(self.out_path, "ab")
+        self.proc = subprocess.Popen([self.marlowin, *self.args], env=self.env, stdout=self._out,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        if self.wait_title is None:
+            return self
+        self.win = self.wait_window(self.wait_title, timeout)
+        if self.win:
+            self.wait_ready(timeout)
+        return self
+
+    def wait_ready(self, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.trace("ready"):
+                # The window manager maps and activates the frame a moment after the program has
+                # shown it.
+                time.sleep(0.3)
+                return True
+            if not self.running():
+                return False
+            time.sleep(0.1)
+        return False
+
+    def running(self):
+        if self.proc is None:
+            return False
+        if self.proc.poll() is None:
+            return True
+        self.returncode = self.proc.returncode
+        return False
+
+    def alive(self):
+        return self.running() and self.win is not None and self.win in xdo("search", "--name", ".").split()
+
+    def wait_exit(self, timeout=20):
+        try:
+            self.returncode = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.returncode
+
+    def close(self):
+        """Alt+F4 on the main window; a question about unsaved changes is answered No. The exit
+        code, or None when the program had to be killed."""
+        if not self.running():
+            return self.returncode
+        for _ in range(3):
+            self.dismiss_others()
+            self.activate()
+            xdo("key", "alt+F4")
+            end = time.time() + 8
+            while time.time() < end:
+                if not self.running():
+                    return self.returncode
+                for w, title in visible_windows().items():
+                    if w != self.win:
+                        # The save question: "No" (Alt+N).
+                        xdo("windowactivate", "--sync", w)
+                        xdo("key", "alt+n")
+                time.sleep(0.2)
+        self.kill()
+        return None
+
+    def kill(self):
+        if self.running():
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            self.proc.wait()
+
+    # windows
+    def windows(self):
+        return visible_windows()
+
+    def wait_window(self, title, timeout=15, shown=True):
+        end = time.time() + timeout
+        while True:
+            found = [w for w, t in visible_windows().items() if re.search(title, t)]
+            if shown and found:
+                return found[0]
+            if not shown and not found:
+                return True
+            if time.time() >= end:
+                return None
+            time.sleep(0.15)
+
+    def geometry(self, win=None):
+        return geometry(win or self.win)
+
+    def activate(self, win=None):
+        xdo("windowactivate", "--sync", str(win or self.win), timeout=5)
+
+    def dismiss_others(self, baseline=()):
+        """Closes the visible windows other than the main window and the baseline: Escape, then
+        Alt+F4. Answers the titles it met."""
+        met = []
+        for attempt in range(4):
+            others = {w: t for w, t in visible_windows().items() if w != self.win and w not in baseline}
+            if not others:
+                return met
+            for w, t in others.items():
+                met.append(t)
+                xdo("windowactivate", "--sync", w, timeout=5)
+                xdo("key", "Escape" if attempt < 2 else "alt+F4")
+            time.sleep(0.4)
+        return met
+
+    # input
+    def key(self, *keys):
+        for k in keys:
+            xdo("key", "--clearmodifiers", k)
+            time.sleep(0.12)
+
+    def type(self, text):
+        xdo("type", "--delay", "20", text)
+
+    def click(self, x, y, button=1, window=None, double=False):
+        win = window or self.win
+        gx, gy, gw, gh = geometry(win)
+        if x < 0:
+            x = gw + x
+        if y < 0:
+            y = gh + y
+        xdo("mousemove", str(gx + x), str(gy + y))
+        time.sleep(0.1)
+        xdo("click", "--repeat", "2" if double else "1", "--delay", "80", str(button))
+        time.sleep(0.2)
+
+    def shot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10)
+        return r.stdout.decode("utf-8", "replace")
+
+    # the observation trace
+    def mark(self):
+        return len(self._lines())
+
+    def _lines(self):
+        try:
+            with open(self.trace_path, encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def trace(self, kind=None, since=0):
+        out = []
+        for line in self._lines()[since:]:
+            try:
+                obj = json.loads(line)
+            except ValueError:
+                continue
+            if kind is None or obj.get("t") == kind:
+                out.append(obj)
+        return out
+
+    def menus(self, title, since=0):
+        return [m for m in self.trace("menu", since) if plain(m.get("title", "")) == plain(title)]
+
+    def output_text(self):
+        try:
+            with open(self.out_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+# --- steps ---------------------------------------------------------------------------------------
+
+class Item:
+    def __init__(self, text):
+        self.text = text
+
+
+class Menu:
+    def __init__(self, top, *items):
+        self.top = top
+        self.items = items
+
+    def __repr__(self):
+        return "Menu(%s)" % " > ".join([self.top] + [i.text if isinstance(i, Item) else i for i in self.items])
+
+    def run(self, wb):
+        wb.activate()
+        since = wb.mark()
+        wb.key("alt+" + self.top)
+        current = self._wait_menu(wb, since, None)
+        if current is None:
+            raise StepError("Alt+%s opened no menu" % self.top.upper())
+        for n, item in enumerate(self.items):
+            last = n == len(self.items) - 1
+            since = wb.mark()
+            if isinstance(item, Item):
+                if current is None:
+                    raise StepError("no menu opened before %r" % item.text)
+                entries = [e for e in current["items"] if not e.get("sep")]
+                target = [e for e in entries if plain(e["text"]) == plain(item.text)]
+                if not target:
+                    raise StepError("menu %r has no item %r (it has %s)" % (
+                        plain(current["title"]), item.text, [plain(e["text"]) for e in entries]))
+                if not target[0]["enabled"]:
+                    raise StepError("item %r of menu %r is disabled" % (item.text, plain(current["title"])))
+                # Down from the first enabled item, which the menu selects as it opens.
+                enabled = [e for e in entries if e["enabled"]]
+                for _ in range(enabled.index(target[0])):
+                    wb.key("Down")
+                wb.key("Right" if target[0]["sub"] else "Return")
+                if target[0]["sub"]:
+                    current = self._wait_menu(wb, since, plain(item.text))
+            else:
+                wb.key(item)
+                if not last:
+                    current = self._wait_menu(wb, since, None)
+
+    @staticmethod
+    def _wait_menu(wb, since, title, timeout=6):
+        end = time.time() + timeout
+        while time.time() < end:
+            ms = wb.trace("menu", since)
+            if title is not None:
+                ms = [m for m in ms if plain(m["title"]) == title]
+            if ms:
+                time.sleep(0.15)
+                return ms[-1]
+            time.sleep(0.05)
+        return None
+
+
+class Keys:
+    def __init__(self, *keys, window=None):
+        self.keys = keys
+        self.window = window
+
+    def __repr__(self):
+        return "Keys(%s)" % ", ".join(self.keys)
+
+    def run(self, wb):
+        if self.window:
+            w = wb.wait_window(self.window, 10)
+            if not w:
+                raise StepError("no window %r for the keys" % self.window)
+            wb.activate(w)
+        wb.key(*self.keys)
+
+
+class Type:
+    def __init__(self, text):
+        self.text = text
+
+    def run(self, wb):
+        wb.type(self.text)
+
+
+class Click:
+    def __init__(self, x, y, button=1, window=None, double=False):
+        self.x, self.y, self.button, self.window, self.double = x, y, button, window, double
+
+    def __repr__(self):
+        return "Click(%s, %s)" % (self.x, self.y)
+
+    def run(self, wb):
+        win = None
+        if self.window:
+            win = wb.wait_window(self.window, 10)
+            if not win:
+                raise StepError("no window %r to click in" % self.window)
+        else:
+            wb.activate()
+        wb.click(self.x, self.y, self.button, win, self.double)
+
+
+# Points where each pane draws no item of its own (its empty area), relative to the main window
+# of the default layout: the sheet in the middle, the Objects tree at the right, the Output list
+# at the bottom.
+PANE_POINTS = {"sheet": (0.62, 0.55), "objects": (-90, 0.33), "output": (0.30, -60)}
+
+
+class Focus:
+    def __init__(self, pane):
+        self.pane = pane
+
+    def __repr__(self):
+        return "Focus(%s)" % self.pane
+
+    def run(self, wb):
+        fx, fy = PANE_POINTS[self.pane]
+        _, _, w, h = wb.geometry()
+        x = int(fx * w) if isinstance(fx, float) else fx
+        y = int(fy * h) if isinstance(fy, float) else fy
+        wb.activate()
+        wb.click(x, y)
+
+
+class ShowPane:
+    """Shows a docking pane ("Output", "Watch", "Objects", "Toolbox") through the View menu when
+    its item is not checked there (hide=True hides it when it is)."""
+
+    def __init__(self, item, hide=False):
+        self.item, self.hide = item, hide
+
+    def __repr__(self):
+        return "%s(%s)" % ("HidePane" if self.hide else "ShowPane", self.item)
+
+    def run(self, wb):
+        wb.activate()
+        since = wb.mark()
+        wb.key("alt+v")
+        view = Menu._wait_menu(wb, since, None)
+        if view is None:
+            raise StepError("Alt+V opened no menu")
+        entries = [e for e in view["items"] if not e.get("sep")]
+        hit = [e for e in entries if plain(e["text"]) == self.item]
+        if not hit:
+            raise StepError("View has no item %r" % self.item)
+        if bool(hit[0]["checked"]) != self.hide:
+            wb.key("Escape")
+            time.sleep(0.2)
+            return
+        enabled = [e for e in entries if e["enabled"]]
+        for _ in range(enabled.index(hit[0])):
+            wb.key("Down")
+        wb.key("Return")
+        time.sleep(0.4)
+
+
+def HidePane(item):
+    return ShowPane(item, hide=True)
+
+
+class ChooseFile:
+    def __init__(self, title, path):
+        self.title, self.path = title, path
+
+    def run(self, wb):
+        dialog = wb.wait_window(self.title, 15)
+        if not dialog:
+            raise StepError("no file chooser %r" % self.title)
+        path = self.path(wb) if callable(self.path) else self.path
+        for _ in range(3):
+            wb.activate(dialog)
+            time.sleep(0.4)
+            # Ctrl+L opens the chooser's location field; the path replaces what it holds.
+            xdo("key", "ctrl+l")
+            time.sleep(0.2)
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "15", path)
+            time.sleep(0.3)
+            xdo("key", "Return")
+            end = time.time() + 8
+            while time.time() < end:
+                if dialog not in visible_windows():
+                    return
+                time.sleep(0.2)
+
+
+class Wait:
+    def __init__(self, seconds):
+        self.seconds = seconds
+
+    def run(self, wb):
+        time.sleep(self.seconds)
+
+
+class Do:
+    def __init__(self, fn, what="custom step"):
+        self.fn, self.what = fn, what
+
+    def __repr__(self):
+        return self.what
+
+    def run(self, wb):
+        self.fn(wb)
+
+
+class CloseWindow:
+    """Escape to the window with that title, then Alt+F4 while it stays."""
+
+    def __init__(self, title):
+        self.title = title
+
+    def run(self, wb):
+        for key in ("Escape", "Escape", "alt+F4"):
+            w = wb.wait_window(self.title, 2)
+            if not w:
+                return
+            wb.activate(w)
+            xdo("key", key)
+            if wb.wait_window(self.title, 3, shown=False):
+                return
+
+
+class StepError(Exception):
+    pass
+
+
+# --- checks --------------------------------------------------------------------------------------
+
+class Window:
+    def __init__(self, title, shown=True):
+        self.title, self.shown = title, shown
+
+    def __repr__(self):
+        return "Window(%r%s)" % (self.title, "" if self.shown else ", shown=False")
+
+    def check(self, wb, row):
+        ok = wb.wait_window(self.title, row.timeout, shown=self.shown)
+        if ok:
+            return None
+        return "%s window %r; windows: %s" % ("no" if self.shown else "still a", self.title,
+                                              sorted(wb.windows().values()))
+
+
+class MenuShown:
+    def __init__(self, title):
+        self.title = title
+
+    def __repr__(self):
+        return "MenuShown(%r)" % self.title
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        while time.time() < end:
+            if wb.menus(self.title, row.since):
+                return None
+            time.sleep(0.1)
+        return "menu %r did not open (menus opened: %s)" % (
+            self.title, [plain(m["title"]) for m in wb.trace("menu", row.since)])
+
+
+class MenuItem:
+    def __init__(self, menu, item, enabled=None, checked=None, present=True, bitmap=None):
+        self.menu, self.item, self.enabled, self.checked, self.present = menu, item, enabled, checked, present
+        self.bitmap = bitmap
+
+    def __repr__(self):
+        return "MenuItem(%r, %r, enabled=%s, checked=%s)" % (self.menu, self.item, self.enabled, self.checked)
+
+    def check(self, wb, row):
+        opened = wb.menus(self.menu, row.since) or wb.menus(self.menu)
+        if not opened:
+            return "menu %r never opened" % self.menu
+        items = [e for e in opened[-1]["items"] if not e.get("sep")]
+        hits = [e for e in items if re.fullmatch(self.item, plain(e["text"]))]
+        if not self.present:
+            return None if not hits else "menu %r still holds %r" % (self.menu, self.item)
+        if not hits:
+            return "menu %r has no item %r (it has %s)" % (self.menu, self.item, [plain(e["text"]) for e in items])
+        e = hits[0]
+        if self.enabled is not None and bool(e["enabled"]) != self.enabled:
+            return "item %r is %s" % (self.item, "enabled" if e["enabled"] else "disabled")
+        if self.checked is not None and bool(e["checked"]) != self.checked:
+            return "item %r is %s" % (self.item, "checked" if e["checked"] else "not checked")
+        if self.bitmap is not None and bool(e["bitmap"]) != self.bitmap:
+            return "item %r %s an icon" % (self.item, "has" if e["bitmap"] else "lacks")
+        return None
+
+
+class MessageBox:
+    def __init__(self, text):
+        self.text = text
+
+    def __repr__(self):
+        return "MessageBox(%r)" % self.text
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        while time.time() < end:
+            if any(re.search(self.text, b.get("text", ""), re.S) for b in wb.trace("msgbox", row.since)):
+                return None
+            time.sleep(0.1)
+        return "no message box %r (shown: %s)" % (self.text, [b.get("text") for b in wb.trace("msgbox", row.since)])
+
+
+class Status:
+    def __init__(self, text):
+        self.text = text
+
+    def __repr__(self):
+        return "Status(%r)" % self.text
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        while time.time() < end:
+            if any(re.search(self.text, s.get("text", "")) for s in wb.trace("status", row.since)):
+                return None
+            time.sleep(0.1)
+        return "the status bar never showed %r (it showed %s)" % (
+            self.text, sorted({s.get("text") for s in wb.trace("status", row.since)}))
+
+
+class File:
+    def __init__(self, path, regex=None):
+        self.path, self.regex = path, regex
+
+    def __repr__(self):
+        return "File(%r)" % self.path
+
+    def check(self, wb, row):
+        path = self.path(wb) if callable(self.path) else os.path.join(wb.work, self.path)
+        end = time.time() + row.timeout
+        while time.time() < end:
+            if os.path.exists(path):
+                if self.regex is None:
+                    return None
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    if re.search(self.regex, f.read(), re.M):
+                        return None
+            time.sleep(0.2)
+        return "file %s %s" % (path, "missing" if not os.path.exists(path) else "lacks %r" % self.regex)
+
+
+class Exited:
+    def __init__(self, code=None, nonzero=False):
+        self.code, self.nonzero = code, nonzero
+
+    def __repr__(self):
+        return "Exited(%s)" % ("nonzero" if self.nonzero else self.code)
+
+    def check(self, wb, row):
+        rc = wb.wait_exit(row.timeout)
+        if rc is None:
+            return "the program still runs"
+        if self.code is not None and rc != self.code:
+            return "exit code %s, not %s" % (rc, self.code)
+        if self.nonzero and rc == 0:
+            return "exit code 0"
+        return None
+
+
+class Alive:
+    def __repr__(self):
+        return "Alive()"
+
+    def check(self, wb, row):
+        if wb.alive():
+            return None
+        return "the program is gone (exit code %s)" % wb.returncode
+
+
+class Check:
+    def __init__(self, fn, what):
+        self.fn, self.what = fn, what
+
+    def __repr__(self):
+        return self.what
+
+    def check(self, wb, row):
+        end = time.time() + row.timeout
+        while True:
+            if self.fn(wb):
+                return None
+            if time.time() >= end:
+                return "not so: " + self.what
+            time.sleep(0.2)
+
+
+# --- rows ----------------------------------------------------------------------------------------
+
+class Row:
+    def __init__(self, name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
+                 timeout=15):
+        self.name, self.group, self.reach, self.expect = name, group, list(reach), list(expect)
+        self.cleanup, self.args, self.setup = list(cleanup), list(args), setup
+        self.fresh, self.exits, self.timeout = fresh, exits, timeout
+        self.since = 0
+
+
+class RowContext:
+    def __init__(self, work, args):
+        self.work = work
+        self.args = list(args)
+
+
+def load_rows(path):
+    sys.path.insert(0, HERE)
+    spec = importlib.util.spec_from_file_location(os.path.splitext(os.path.basename(path))[0], path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.ROWS
+
+
+def slug(text):
+    return re.sub(r"[^A-Za-z0-9]+", "-", text).strip("-")[:60]
+
+
+def run_group(row_file, group, marlowin, artefacts):
+    rows = [r for r in load_rows(row_file) if r.group == group]
+    area = os.path.splitext(os.path.basename(row_file))[0].replace("rows_", "")
+    shots = os.path.join(artefacts, area, group)
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="marlowin-e2e-")
+    failures = []
+    wb = None
+    try:
+        for n, row in enumerate(rows, 1):
+            started = time.time()
+            work = os.path.join(scratch, "%02d" % n)
+            os.makedirs(work, exist_ok=True)
+            ctx = RowContext(work, row.args)
+            if row.setup:
+                row.setup(ctx)
+            if wb is None or row.fresh or ctx.args != wb.args or not wb.alive():
+                if wb is not None:
+                    wb.close()
+                wb = Workbench(marlowin, work, ctx.args,
+                               wait_title=None if row.exits else MAIN_TITLE)
+                wb.start()
+                if not row.exits and not wb.win:
+                    failures.append((row.name, ["the main window never showed: " + wb.output_text()[-800:]]))
+                    log("FAIL %s: no main window" % row.name)
+                    wb.kill()
+                    wb = None
+                    continue
+            wb.work = work
+            baseline = set(wb.windows())
+            row.since = wb.mark()
+            problems = []
+            try:
+                for step in row.reach:
+                    step.run(wb)
+                for c in row.expect:
+                    p = c.check(wb, row)
+                    if p:
+                        problems.append("%r: %s" % (c, p))
+            except StepError as e:
+                problems.append("step: %s" % e)
+            wb.shot(os.path.join(shots, "%02d-%s.png" % (n, slug(row.name))))
+            if not row.exits:
+                try:
+                    for step in row.cleanup:
+                        step.run(wb)
+                except StepError as e:
+                    problems.append("cleanup: %s" % e)
+                wb.dismiss_others(baseline)
+                p = Alive().check(wb, row)
+                if p:
+                    problems.append("afterwards: " + p)
+            else:
+                wb.kill()
+                wb = None
+            took = time.time() - started
+            if problems:
+                failures.append((row.name, problems))
+                log("FAIL %s (%.1f s)" % (row.name, took))
+                for p in problems:
+                    log("     " + p)
+                if wb is not None and wb.running():
+                    tail = wb.output_text()[-600:]
+                    if tail.strip():
+                        log("     program output: " + tail.replace("\n", "\n     "))
+            else:
+                log("ok   %s (%.1f s)" % (row.name, took))
+            if wb is not None and not wb.running():
+                log("     program output: " + wb.output_text()[-1500:])
+                wb = None
+    finally:
+        if wb is not None:
+            rc = wb.close()
+            if rc not in (0, None):
+                log("note: the program ended with %s: %s" % (rc, wb.output_text()[-1500:]))
+        shutil.rmtree(scratch, ignore_errors=True)
+    log("%d row(s), %d failed; screenshots in %s" % (len(rows), len(failures), shots))
+    return 1 if failures else 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--list-groups":
+        groups = []
+        for r in load_rows(argv[2]):
+            if r.group not in groups:
+                groups.append(r.group)
+        print(";".join(groups))
+        return 0
+    if len(argv) == 3 and argv[1] == "--list":
+        for r in load_rows(argv[2]):
+            print("%-10s %-45s %s -> %s" % (r.group, r.name, r.reach, r.expect))
+        return 0
+    if len(argv) == 7 and argv[1] == "--run" and argv[3] == "--group":
+        return run_group(argv[2], argv[4], argv[5], argv[6])
+    print(__doc__.split("Running:")[1], file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    # The row files import this module as "e2e": the run uses that same module, so that its
+    # classes (and the step errors they raise) are the ones the rows hold.
+    sys.path.insert(0, HERE)
+    import e2e
+
+    sys.exit(e2e.main(sys.argv))
