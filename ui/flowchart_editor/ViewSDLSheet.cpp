@@ -4,6 +4,7 @@
 #include "ui/flowchart_editor/WxGlyphs.h"
 #include "ui/flowchart_editor/WxPainter.h"
 #include "ui/flowchart_editor/model/SheetList.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/controls/SmallDialogs.h"
 
 #include "flowchart/edit/SheetEdit.h"
@@ -515,6 +516,57 @@ void CZuViewSDLSheet::OnPaint(wxPaintEvent&)
         rects.assign(1, all);
     }
     PaintRects(dc, rects);
+    if (ZuUiTraceOn()) TraceShown();
+}
+
+void CZuViewSDLSheet::TraceShown()
+{
+    // What the sheet shows now, for the acceptance suite: where the client lies on the screen, the
+    // zoom, scroll and centring, and the sheet's blocks, selection, breakpoints and connectors.
+    const CZuSDLSheet* sheet = GetSheet();
+    if (!sheet || !m_doc) return;
+    const wxPoint at = ClientToScreen(wxPoint(0, 0));
+    std::string selected, breakpoints;
+    for (int32_t i = 0; i < sheet->m_CellsOnSheet.GetSize(); ++i) {
+        const CZuSDLCellOnSheet& pos = *sheet->m_CellsOnSheet[i];
+        const auto add = [&pos](std::string& list) {
+            if (!list.empty()) list += ';';
+            list += std::to_string(pos.m_X);
+            list += ',';
+            list += std::to_string(pos.m_Y);
+        };
+        if (m_doc->m_Selection.Find(pos.m_TID) >= 0) add(selected);
+        const CZuSDLCell* cell = m_doc->m_SDL.m_Nodes.m_Cells.Find(pos.m_TID);
+        if (cell && cell->m_Breakpoint) add(breakpoints);
+    }
+    int32_t links = 0;
+    for (BYTE b : sheet->m_LinkMap)
+        links += (b & 3) != 0;
+    const std::vector<std::pair<const char*, std::string>> fields = {
+        {"x", std::to_string(at.x)},
+        {"y", std::to_string(at.y)},
+        {"w", std::to_string(m_geo.clientW)},
+        {"h", std::to_string(m_geo.clientH)},
+        {"zoom", std::to_string(m_geo.zoom)},
+        {"sx", std::to_string(m_geo.scrollX)},
+        {"sy", std::to_string(m_geo.scrollY)},
+        {"ox", std::to_string(m_geo.originX)},
+        {"oy", std::to_string(m_geo.originY)},
+        {"sheet", std::to_string(GetCurrentSheetIndex())},
+        {"blocks", std::to_string(sheet->m_CellsOnSheet.GetSize())},
+        {"selected", selected},
+        {"breakpoints", breakpoints},
+        {"links", std::to_string(links)},
+        {"junctions", std::to_string(sheet->m_Intersections.GetSize())},
+    };
+    std::string key;
+    for (const auto& f : fields) {
+        key += f.second;
+        key += '|';
+    }
+    if (key == m_lastTrace) return;
+    m_lastTrace = key;
+    ZuUiTrace("sheet", fields);
 }
 
 void CZuViewSDLSheet::PrintPage(wxDC& dc, int pageW, int pageH)

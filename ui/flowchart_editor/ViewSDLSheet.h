@@ -157,6 +157,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     // Draws the client rectangles into the frame buffer and puts them onto the DC.
     void PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects);
+    // The observation trace of what the sheet shows (when the trace is on and it changed).
+    void TraceShown();
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void ApplyViewState(const CZuSheetViewState& state);
@@ -191,5 +193,6 @@ private:
     bool m_inputContents = false;
     CZuSheetLook m_lookBefore;
     std::vector<CTID> m_selectionAtInput;
+    std::string m_lastTrace;
     friend class CZuSheetViewHost;
 };
