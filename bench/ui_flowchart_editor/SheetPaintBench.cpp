@@ -4,7 +4,9 @@
 // the X server synchronised, so that its rendering is counted too), at zoom 64 and at the
 // default zoom 256. The window fills the screen. Needs a display: run the binary under Xvfb with
 // tests/ui_widgets/run-under-x.sh --always; without one these benchmarks report an error and the
-// counting ones still run. BM_RealPaintBitmapFirst paints with an empty glyph cache.
+// counting ones still run. BM_RealPaintBitmapFirst paints with an empty glyph cache;
+// BM_RealHoverRepaint moves the hover between two blocks and reports the share of the window it
+// repaints.
 #include "ui/flowchart_editor/ViewSDL.h"
 #include "ui/flowchart_editor/WxGlyphs.h"
 
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -106,6 +109,19 @@ CSheetWindow* Window()
     return window;
 }
 
+// The window at the benchmark's zoom (its argument); none, and the benchmark skipped, without a
+// display.
+CSheetWindow* ZoomedWindow(benchmark::State& state)
+{
+    CSheetWindow* w = Window();
+    if (!w) {
+        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
+        return nullptr;
+    }
+    w->SetZoom(int32_t(state.range(0)));
+    return w;
+}
+
 void Counters(benchmark::State& state, const CZuViewSDLSheet& view)
 {
     const CZuSheetGeometry& g = view.Geometry();
@@ -117,12 +133,8 @@ void Counters(benchmark::State& state, const CZuViewSDLSheet& view)
 // The paint handler's drawing into a bitmap of the window's size.
 void BM_RealPaintBitmap(benchmark::State& state)
 {
-    CSheetWindow* w = Window();
-    if (!w) {
-        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
-        return;
-    }
-    w->SetZoom(int32_t(state.range(0)));
+    CSheetWindow* w = ZoomedWindow(state);
+    if (!w) return;
     CZuViewSDLSheet& view = *w->Sheet();
     const wxSize size = view.GetClientSize();
     wxBitmap bitmap(size.x, size.y, 24);
@@ -137,12 +149,8 @@ BENCHMARK(BM_RealPaintBitmap)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 // anew (the first paint after the program starts).
 void BM_RealPaintBitmapFirst(benchmark::State& state)
 {
-    CSheetWindow* w = Window();
-    if (!w) {
-        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
-        return;
-    }
-    w->SetZoom(int32_t(state.range(0)));
+    CSheetWindow* w = ZoomedWindow(state);
+    if (!w) return;
     CZuViewSDLSheet& view = *w->Sheet();
     const wxSize size = view.GetClientSize();
     wxBitmap bitmap(size.x, size.y, 24);
@@ -158,12 +166,8 @@ BENCHMARK(BM_RealPaintBitmapFirst)->Arg(64)->Arg(256)->Unit(benchmark::kMillisec
 // The whole window invalidated and painted at once, the X server done with it.
 void BM_RealPaintWindow(benchmark::State& state)
 {
-    CSheetWindow* w = Window();
-    if (!w) {
-        state.SkipWithError("no display: run under tests/ui_widgets/run-under-x.sh --always");
-        return;
-    }
-    w->SetZoom(int32_t(state.range(0)));
+    CSheetWindow* w = ZoomedWindow(state);
+    if (!w) return;
     CZuViewSDLSheet& view = *w->Sheet();
     const int64_t before = w->Paints();
     for (auto _ : state) {
@@ -175,5 +179,35 @@ void BM_RealPaintWindow(benchmark::State& state)
     Counters(state, view);
 }
 BENCHMARK(BM_RealPaintWindow)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The mouse from one block onto the next and back: the hover moves, the window repaints the two
+// blocks it touched (and nothing else), the X server done with it.
+void BM_RealHoverRepaint(benchmark::State& state)
+{
+    CSheetWindow* w = ZoomedWindow(state);
+    if (!w) return;
+    CZuViewSDLSheet& view = *w->Sheet();
+    std::vector<wxRect> asked;
+    view.m_refreshLog = &asked;
+    const ZuIPoint blocks[2] = {view.LogicalToDevice({70, 42}), view.LogicalToDevice({280, 42})};
+    int64_t turn = 0;
+    for (auto _ : state) {
+        const ZuIPoint p = blocks[turn++ % 2];
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(p.x, p.y));
+        motion.SetEventObject(&view);
+        view.GetEventHandler()->ProcessEvent(motion);
+        view.Update();
+        SyncDisplay();
+    }
+    view.m_refreshLog = nullptr;
+    double area = 0;
+    for (const wxRect& r : asked)
+        area += double(r.width) * r.height;
+    const wxSize client = view.GetClientSize();
+    state.counters["repainted_share"] = area / double(state.iterations()) / (double(client.x) * client.y);
+    Counters(state, view);
+}
+BENCHMARK(BM_RealHoverRepaint)->Arg(256)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/flowchart_editor/model/SheetDamage.h"
 #include "ui/flowchart_editor/model/SheetInput.h"
 
+#include "QuietInputHost.h"
 #include "SheetPaintSupport.h"
 
 #include "flowchart/edit/BlockEdit.h"
@@ -152,33 +153,6 @@ TEST(SheetDamageTest, ChangesDamageTheBoxesAndLinesTheyTouch)
 
 namespace {
 
-// The view side of the input for a buffer painted at zoom 256 from the sheet's corner: a device
-// point is a sheet point 41 pixels in.
-class CPaintedHost : public IZuSheetInputHost
-{
-public:
-    int32_t SheetIndex() const override { return 0; }
-    ZuIPoint ToLogical(ZuIPoint d) const override { return {d.x - 41, d.y - 41}; }
-    ZuIPoint ToDevice(ZuIPoint l) const override { return {l.x + 41, l.y + 41}; }
-    ZuIRect ClientRect() const override { return {0, 0, 900, 640}; }
-    void BeginCapture() override {}
-    void EndCapture() override {}
-    void Invalidate(bool) override {}
-    void SetStatusText(const CString&) override {}
-    void SetBlockTooltip(const ZuIRect*, const CString&) override {}
-    int32_t TabAt(ZuIPoint) const override { return -1; }
-    void SelectSheet(int32_t) override {}
-    void SetPanAnchor(ZuIPoint) override {}
-    void PanTo(ZuIPoint) override {}
-    void RecordUndoStep(int32_t) override { ++undoSteps; }
-    bool IsBusy() const override { return false; }
-    void Beep() override {}
-    void ScrollCells(int32_t, int32_t) override {}
-    void ScrollLines(int32_t, int32_t) override {}
-    void ShowContextMenu(const std::vector<CZuMenuItem>&) override {}
-    int undoSteps = 0;
-};
-
 ZuIPoint Dev(int32_t x, int32_t y)
 {
     return {x + 41, y + 41};
@@ -203,7 +177,8 @@ TEST(SheetDamageTest, RepaintingTheDamageOnlyLeavesNoStalePixels)
     Place(doc, kZuCellState, 490, 420);
     for (int32_t r = 3; r < 5; ++r)
         doc.m_SDL.m_Sheets[0].LinkAt(2, r, 1) = 1;
-    CPaintedHost host;
+    // A device point is a sheet point 41 pixels in (zoom 256, unscrolled).
+    CZuQuietInputHost host({0, 0, 900, 640}, 41);
     CZuStencilModel stencil;
     CZuSheetInput in(doc, host, stencil);
     CZuBoxGlyphs renderer;

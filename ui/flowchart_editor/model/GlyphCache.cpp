@@ -116,19 +116,10 @@ const CZuGlyph& CZuGlyphCache::Glyph(int32_t font, char32_t ch)
 int32_t CZuGlyphCache::TextWidth(int32_t font, const std::string& text)
 {
     double w = 0;
-    bool ascii = true;
-    for (char c : text)
-        if (uint8_t(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        for (char c : text)
-            w += Glyph(font, char32_t(uint8_t(c))).advance;
-    } else {
-        for (char32_t ch : ZuTextCharacters(text))
-            w += Glyph(font, ch).advance;
-    }
+    ZuForEachCharacter(text, [&](char32_t ch) {
+        w += Glyph(font, ch).advance;
+        return true;
+    });
     return int32_t(std::lround(w));
 }
 

@@ -45,6 +45,21 @@ public:
 // The characters of a text's bytes: UTF-8 where the bytes are valid UTF-8, any other byte one
 // character of Windows-1252.
 std::u32string ZuTextCharacters(const std::string& bytes);
+// Calls visit(character) for the characters of the text in order while it answers true (a text
+// of ASCII bytes alone is not decoded).
+template <class Visit> void ZuForEachCharacter(const std::string& text, Visit visit)
+{
+    bool ascii = true;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        for (char c : text)
+            if (!visit(char32_t(static_cast<unsigned char>(c)))) return;
+        return;
+    }
+    for (char32_t ch : ZuTextCharacters(text))
+        if (!visit(ch)) return;
+}
 
 // A text laid out in a width: its lines and their widths, and its height.
 struct CZuTextLines

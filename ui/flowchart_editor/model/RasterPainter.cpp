@@ -38,6 +38,28 @@ uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a)
     return (r << 16) | (g << 8) | b;
 }
 
+// The points of the line from `from` towards `to`, each with its number from 0, the last one
+// (`to` itself) only withLast.
+template <class Visit> void WalkLine(ZuIPoint from, ZuIPoint to, bool withLast, Visit visit)
+{
+    const int32_t dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    const int32_t sx = to.x > from.x ? 1 : -1, sy = to.y > from.y ? 1 : -1;
+    const int32_t steps = std::max(dx, dy) + (withLast ? 1 : 0);
+    int32_t x = from.x, y = from.y, err = dx - dy;
+    for (int32_t i = 0; i < steps; ++i) {
+        visit(x, y, i);
+        const int32_t e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 } // namespace
 
 CZuRasterPainter::CZuRasterPainter(CZuPixelBuffer& target, CZuGlyphCache& glyphs, const ZuIRect& clip)
@@ -208,23 +230,11 @@ void CZuRasterPainter::Line(ZuIPoint from, ZuIPoint to)
     if (m_pen.style == ZuPen::None) return;
     const uint32_t color = Pixel(m_pen.color);
     const int32_t dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
-    const int32_t sx = to.x > from.x ? 1 : -1, sy = to.y > from.y ? 1 : -1;
+    const int32_t sx = to.x > from.x ? 1 : -1;
+    const int32_t sy = to.y > from.y ? 1 : -1;
     if (m_pen.width > 1) {
         // A wide pen covers a disc at every point, both ends included (round ends).
-        int32_t x = from.x, y = from.y, err = dx - dy;
-        for (;;) {
-            Disc(x, y, m_pen.width, color);
-            if (x == to.x && y == to.y) break;
-            const int32_t e2 = 2 * err;
-            if (e2 > -dy) {
-                err -= dy;
-                x += sx;
-            }
-            if (e2 < dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        WalkLine(from, to, true, [&](int32_t x, int32_t y, int32_t) { Disc(x, y, m_pen.width, color); });
         return;
     }
     const bool dotted = m_pen.style == ZuPen::Dotted;
@@ -252,20 +262,9 @@ void CZuRasterPainter::Line(ZuIPoint from, ZuIPoint to)
             if (!dotted || (std::abs(y - from.y) & 1) == 0) m_target.Row(y)[from.x] = color;
         return;
     }
-    int32_t x = from.x, y = from.y, err = dx - dy;
-    const int32_t steps = std::max(dx, dy);
-    for (int32_t i = 0; i < steps; ++i) {
+    WalkLine(from, to, false, [&](int32_t x, int32_t y, int32_t i) {
         if (!dotted || (i & 1) == 0) Plot(x, y, color);
-        const int32_t e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    });
 }
 
 void CZuRasterPainter::Arc(const ZuIRect& r, ZuIPoint start, ZuIPoint end)
@@ -324,23 +323,11 @@ void CZuRasterPainter::TextLine(ZuIPoint p, const std::string& text, const ZuIRe
             }
         }
     };
-    bool ascii = true;
-    for (char c : text)
-        if (uint8_t(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        for (char c : text) {
-            if (pen >= clip.right) break;
-            draw(char32_t(uint8_t(c)));
-        }
-    } else {
-        for (char32_t ch : ZuTextCharacters(text)) {
-            if (pen >= clip.right) break;
-            draw(ch);
-        }
-    }
+    ZuForEachCharacter(text, [&](char32_t ch) {
+        if (pen >= clip.right) return false;
+        draw(ch);
+        return true;
+    });
 }
 
 int32_t CZuRasterPainter::DrawText(const std::string& text, const ZuIRect& r, uint32_t flags, bool measureOnly,
