@@ -408,7 +408,8 @@ void CZuViewSDLSheet::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 void CZuViewSDLSheet::OnIdleHover()
 {
-    if (!m_doc || !m_input) return;
+    // The input of an earlier document of this view is not asked (its document may be gone).
+    if (!m_doc || !m_input || m_inputDoc != m_doc) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
     const bool inside = GetClientRect().Contains(p);
     if (!m_input->IdleHoverPending(inside)) return;
