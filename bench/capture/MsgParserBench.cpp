@@ -1,11 +1,20 @@
-// The captured-frame decoder over a 100,000-frame capture of DNS, NTP and TLS 1.2 with its key
-// log (bench/capture/make_decode_capture.py, made once under the temporary folder; override with
-// MARLOWIN_BENCH_CAPTURE_DIR): the sequential pass, from reading the file to the decoded message,
-// without rows (as an import stores messages) and with rows, frames per second beside
-// `tshark -r F -T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport` on the same file
-// in the same run; and CIPHookData::Reset per frame, after a frame that filled it and after one
-// that caught nothing.
+// The captured-frame decoder over a capture of DNS, NTP and TLS 1.2 with its key log (every frame
+// carries one of them; bench/capture/make_decode_capture.py, made once under the temporary folder;
+// override with MARLOWIN_BENCH_CAPTURE_DIR):
+// - in process, 100,000 frames: the sequential pass, from reading the file to the decoded message,
+//   without rows (as an import stores messages) and with rows; no peer;
+// - whole process against whole process on the same file in the same run, for 100,000 and
+//   1,000,000 frames: our decoding program (bench/decode_capture, marlowin-decode-capture: the
+//   program's start and protocol set, the import's reader, the sequential pass at the Ethernet
+//   root) and tshark, both with the same key log, TLS on TCP 443 and no checksum checked (tshark's
+//   default; the generated frames carry none). Arg 0: both write frame.number, ip.src,
+//   udp.srcport and tcp.srcport of every frame (`tshark -T fields -e ...`; the two outputs are
+//   compared line for line first, "differing_lines"); arg 1: both write every field of every frame
+//   (our rows with their dump against `tshark -V`). Several rounds, the medians of processor and
+//   wall time, "x_cpu" our frame rate over tshark's;
+// - CIPHookData::Reset per frame, after a frame that filled it and after one that caught nothing.
 #include "bench/capture/CaptureDecodeSetUp.h"
+#include "bench/support/ProcessTiming.h"
 #include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
 #include "tests/capture/UpperProtocolSet.h"
@@ -22,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,22 +52,24 @@ struct CCaptureFiles
     bool ok = false;
 };
 
-const CCaptureFiles& Files()
+// The capture of the given number of frames with its key log, made once.
+const CCaptureFiles& Files(int frames = kFrames)
 {
-    static const CCaptureFiles files = [] {
-        CCaptureFiles f;
-        f.pcap = BenchDir() + "/marlowin-bench-decode-100k.pcap";
-        f.keyLog = BenchDir() + "/marlowin-bench-decode-100k.keys";
-        std::error_code ec;
-        if (!std::filesystem::exists(f.pcap, ec) || !std::filesystem::exists(f.keyLog, ec)) {
-            const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/bench/capture/make_decode_capture.py " +
-                                    f.pcap + " " + f.keyLog + " " + std::to_string(kFrames) + " >/dev/null";
-            if (std::system(cmd.c_str()) != 0) return f;
-        }
-        f.ok = true;
-        return f;
-    }();
-    return files;
+    static std::map<int, CCaptureFiles> made;
+    CCaptureFiles& f = made[frames];
+    if (f.ok) return f;
+    const std::string base = BenchDir() + "/marlowin-bench-decode-" +
+                             (frames % 1000 == 0 ? std::to_string(frames / 1000) + "k" : std::to_string(frames));
+    f.pcap = base + ".pcap";
+    f.keyLog = base + ".keys";
+    std::error_code ec;
+    if (!std::filesystem::exists(f.pcap, ec) || !std::filesystem::exists(f.keyLog, ec)) {
+        const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/bench/capture/make_decode_capture.py " +
+                                f.pcap + " " + f.keyLog + " " + std::to_string(frames) + " >/dev/null";
+        if (std::system(cmd.c_str()) != 0) return f;
+    }
+    f.ok = true;
+    return f;
 }
 
 CBenchUpperSet& Set()
@@ -124,25 +136,31 @@ void BM_MsgParserSequentialPassWithRows(benchmark::State& state)
 }
 BENCHMARK(BM_MsgParserSequentialPassWithRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_TsharkFields(benchmark::State& state)
+void BM_WholeProcessVsTshark(benchmark::State& state)
 {
-    if (!Files().ok || std::system("command -v tshark >/dev/null 2>&1") != 0) {
+    const int frames = static_cast<int>(state.range(0));
+    const CCaptureFiles& f = Files(frames);
+    if (!f.ok || std::system("command -v tshark >/dev/null 2>&1") != 0) {
         state.SkipWithError("tshark or the capture is missing");
         return;
     }
-    const std::string cmd = "tshark -r " + Files().pcap +
-                            " -T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport >/dev/null 2>&1";
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) {
-            state.SkipWithError("tshark failed");
-            return;
-        }
-        frames += kFrames;
-    }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    benchproc::CCaptureComparison spec;
+    spec.capture = f.pcap;
+    spec.folder = BenchDir();
+    spec.ours = {"--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off"};
+    spec.tshark = {"-o", "tls.keylog_file:" + f.keyLog};
+    spec.everyField = state.range(1) != 0;
+    spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
+    spec.tsharkFields = spec.ourFields;
+    spec.rounds = frames > kFrames ? 1 : 3;
+    spec.items = frames;
+    benchproc::CompareCaptureDecoding(state, spec);
 }
-BENCHMARK(BM_TsharkFields)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WholeProcessVsTshark)
+    ->ArgsProduct({{kFrames, 10 * kFrames}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 // CIPHookData::Reset per frame: on a hook data that caught nothing since its last reset (arg 0),
 // or after the fields a DNS frame's hooks fill were set (arg 1; the time includes setting them).

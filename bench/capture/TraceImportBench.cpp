@@ -1,12 +1,17 @@
 // The capture import (read, decode, take into calls, store) of a 100 MB and a 1 GB pcapng of DNS
-// over UDP and TCP, NTP and a TLS 1.2 session with its key log, beside
-// `tshark -r F -T fields -e frame.number -e dns.id -e ntp.stratum` on the same file in the same
-// run. Each import runs in a child process, so its peak resident memory is its own; the progress
-// window is a recorder of the longest time between two updates. The captures are made once under
-// the temporary folder (MARLOWIN_BENCH_CAPTURE_DIR overrides it) by
-// bench/capture/make_decode_capture.py and `editcap -F pcapng`; the store goes to a private
-// folder removed with the import, and the run checks that none is left.
+// over UDP and TCP, NTP and a TLS 1.2 session with its key log. Import: in a child process, so that
+// its peak resident memory is its own; the progress window is a recorder of the longest time
+// between two updates; no peer. ImportVsTshark: whole process against whole process on the same
+// file in the same run: our decoding program importing it as the program does
+// (marlowin-decode-capture --import: start, protocol set, read, decode, take into calls, store)
+// and `tshark -r F -o tls.keylog_file:K -T fields -e frame.number -e dns.id -e ntp.stratum`, both
+// with the same key log, TLS on TCP 443 and no checksum checked (tshark's default); processor and
+// wall time of each, "x_cpu" our packet rate over tshark's. The captures are made once under the
+// temporary folder (MARLOWIN_BENCH_CAPTURE_DIR overrides it) by
+// bench/capture/make_decode_capture.py and `editcap -F pcapng`; the store goes to a private folder
+// removed with the import, and the run checks that none is left.
 #include "bench/capture/CaptureDecodeSetUp.h"
+#include "bench/support/ProcessTiming.h"
 #include "capture/file/CaptureFile.h"
 #include "capture/store/TraceCreator.h"
 
@@ -180,24 +185,36 @@ void Import(benchmark::State& state)
 }
 BENCHMARK(Import)->Arg(100)->Arg(1024)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-void Tshark(benchmark::State& state)
+void ImportVsTshark(benchmark::State& state)
 {
     const CImportFile& f = File(static_cast<int>(state.range(0)));
     if (!f.ok || std::system("command -v tshark >/dev/null 2>&1") != 0) {
         state.SkipWithError("tshark or the capture is missing");
         return;
     }
-    const std::string cmd =
-        "tshark -r " + f.pcapng + " -T fields -e frame.number -e dns.id -e ntp.stratum 2>/dev/null | wc -l";
+    const std::vector<std::string> ours = {
+        benchproc::DecodeProgram(), "--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off", "--import", f.pcapng};
+    const std::vector<std::string> tshark = {
+        "tshark",       "-n", "-r",     f.pcapng, "-o",         "tls.keylog_file:" + f.keyLog, "-T", "fields", "-e",
+        "frame.number", "-e", "dns.id", "-e",     "ntp.stratum"};
+    const std::string count = "tshark -n -r " + f.pcapng + " -T fields -e frame.number 2>/dev/null | wc -l";
     long rows = 0;
+    if (std::FILE* p = popen(count.c_str(), "r")) {
+        if (std::fscanf(p, "%ld", &rows) != 1) rows = 0;
+        pclose(p);
+    }
+    benchproc::CComparison c;
     for (auto _ : state) {
-        std::FILE* p = popen(cmd.c_str(), "r");
-        if (!p || std::fscanf(p, "%ld", &rows) != 1) rows = 0;
-        if (p) pclose(p);
+        c = benchproc::Compare(ours, tshark, 1);
+        state.SetIterationTime(c.ours.Wall());
+    }
+    if (!c.ok() || rows == 0) {
+        state.SkipWithError("a process failed");
+        return;
     }
     state.counters["packets"] = static_cast<double>(rows);
-    state.counters["packets/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    benchproc::Report(state, c, static_cast<double>(rows), "tshark");
 }
-BENCHMARK(Tshark)->Arg(100)->Arg(1024)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ImportVsTshark)->Arg(100)->Arg(1024)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 } // namespace

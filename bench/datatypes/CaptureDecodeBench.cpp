@@ -1,14 +1,20 @@
 // Decoding a capture of 100,000 mixed frames (Ethernet, IPv4 with options, IPv6, UDP, TCP with
 // 0 to 10 options, DNS queries and answers with every section) with header types built by the
-// definition calls, into fresh and into reused value trees; the cost of one integer field and of
-// one presence check; allocations per packet; a TCP header with 40 options; and tshark on the
-// same file in the same run, with the ratio of our rate to its rate.
+// definition calls, into fresh and into reused value trees, in process from memory (no peer); the
+// cost of one integer field and of one presence check; allocations per packet; a TCP header with
+// 40 options. Beside them, whole process against whole process on the same capture file in the
+// same run: our decoding program (bench/decode_capture, marlowin-decode-capture: the program's
+// start and protocol set, the import's reader, the sequential pass at the Ethernet root, no
+// checksum checked) and tshark (its default: no checksum checked), both writing frame.number of
+// every frame (arg 0, -T fields; the outputs compared line for line first) or every field of
+// every frame (arg 1, our rows with their dump against -V); "x_cpu" is our rate over tshark's.
 //
 // The capture is written by make_capture.py (beside this file) with Debian's python3-scapy.
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/datatypes/encoding/TcpOptionTypes.h"
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/ProcessTiming.h"
 #include "foundation/errors/ArchiveException.h"
 
 #include <benchmark/benchmark.h>
@@ -230,10 +236,6 @@ void DecodeFrame(const iptypes::CFrame& fr, CZuBitString& bits, CTrees& t, bool 
         std::fprintf(stderr, "frame of %zu octets: %s\n", fr.bytes.size(), errors[i]->GetDescription().str().c_str());
 }
 
-// Our rates, kept for the comparison with tshark.
-double g_reusedRate = 0;
-double g_freshRate = 0;
-
 void DecodeCapture(benchmark::State& state, bool fresh)
 {
     const auto& frames = Frames();
@@ -272,7 +274,6 @@ void DecodeCapture(benchmark::State& state, bool fresh)
         }
         state.counters["allocs/packet same shape"] = static_cast<double>(again) / static_cast<double>(frames.size());
     }
-    (fresh ? g_freshRate : g_reusedRate) = rate;
     state.counters["packets/s"] = rate;
     state.counters["allocs/packet"] = static_cast<double>(allocs) / packets;
     state.counters["errors"] = static_cast<double>(stats.errors);
@@ -379,32 +380,20 @@ void BM_FortyTcpOptions(benchmark::State& state)
 }
 BENCHMARK(BM_FortyTcpOptions)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// tshark on the same capture: field output only (0), and with a display filter that makes it
-// build every protocol tree (1). Ratios are our rates over tshark's.
-void BM_Tshark(benchmark::State& state)
+void BM_WholeProcessVsTshark(benchmark::State& state)
 {
-    if (Frames().size() != static_cast<size_t>(kFrames)) {
-        state.SkipWithError("capture not written");
+    if (Frames().size() != static_cast<size_t>(kFrames) || std::system("command -v tshark >/dev/null 2>&1") != 0) {
+        state.SkipWithError("capture not written or tshark missing");
         return;
     }
-    const std::string filter = state.range(0) ? " -Y dns" : "";
-    const std::string cmd =
-        "timeout 300 tshark -n -r " + Quoted(CapturePath()) + filter + " -T fields -e frame.number >/dev/null 2>&1";
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (std::system(cmd.c_str()) != 0) {
-            state.SkipWithError("tshark failed");
-            return;
-        }
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    const double rate = kFrames * static_cast<double>(state.iterations()) / seconds;
-    state.counters["packets/s"] = rate;
-    if (g_reusedRate > 0) state.counters["reused/tshark"] = g_reusedRate / rate;
-    if (g_freshRate > 0) state.counters["fresh/tshark"] = g_freshRate / rate;
-    state.SetLabel(state.range(0) ? "-Y dns (trees built)" : "-T fields");
+    benchproc::CCaptureComparison spec;
+    spec.capture = CapturePath();
+    spec.folder = CapturePath().substr(0, CapturePath().rfind('/'));
+    spec.ours = {"--checksums=off"};
+    spec.everyField = state.range(0) != 0;
+    spec.items = kFrames;
+    benchproc::CompareCaptureDecoding(state, spec);
 }
-BENCHMARK(BM_Tshark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WholeProcessVsTshark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace

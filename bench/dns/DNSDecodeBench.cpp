@@ -1,8 +1,10 @@
 // DNS messages at the PCOs of the DNS definitions: decoding 100,000 responses of dnsmasq (A, CNAME,
-// MX, TXT, PTR, NXDOMAIN) beside tshark reading the same responses from a capture file in the same
-// run; encoding with "Preserve" a response of 50 compressed names; the stream framing over 1,000
-// messages in one segment; the whole DNS builder: its construction time, heap allocations and the
-// record types of each set.
+// MX, TXT, PTR, NXDOMAIN) in process from memory (no peer), and the same responses in a capture
+// file decoded whole process against whole process by our decoding program and tshark in the same
+// run (DNSBenchSupport.h; fields: ours DNS/ID, the question names and the answers' A addresses,
+// tshark dns.id, dns.qry.name, dns.a); encoding with "Preserve" a response of 50 compressed names; the stream framing
+// over 1,000 messages in one segment; the whole DNS builder: its construction time, heap allocations and the record
+// types of each set.
 #include "DNSBenchSupport.h"
 #include "bench/support/AllocCounter.h"
 #include "datatypes/records/IORecords.h"
@@ -48,13 +50,19 @@ void BM_DNSDecodeResponses(benchmark::State& state)
 }
 BENCHMARK(BM_DNSDecodeResponses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same 100,000 responses in a capture file, read by tshark with the fields of the goal.
-void BM_TsharkReadsTheSameResponses(benchmark::State& state)
+// The same 100,000 responses in a capture file, whole process against whole process.
+void BM_DNSResponsesWholeProcessVsTshark(benchmark::State& state)
 {
-    TsharkReads(state, std::vector<std::string>(std::begin(kResponses), std::end(kResponses)), kMessages,
-                "-e dns.id -e dns.qry.name -e dns.a");
+    WholeProcessVsTshark(state, std::vector<std::string>(std::begin(kResponses), std::end(kResponses)), kMessages,
+                         {"DNS/ID", "DNS/Question/.+/QNAME", "DNS/Answer/.+/RDATA/A"},
+                         {"dns.id", "dns.qry.name", "dns.a"});
 }
-BENCHMARK(BM_TsharkReadsTheSameResponses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DNSResponsesWholeProcessVsTshark)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 // A response of one question and 50 A records, each owner name a label and a pointer.
 Bytes FiftyNames()

@@ -1,7 +1,10 @@
 // DNS messages of the record types RP to IPSECKEY with their EDNS options: decoding 100,000 of
 // dnsmasq's answers (one type each, every answer with an OPT record) and dig's query with cookie,
-// NSID, client subnet, keepalive, padding and an unassigned option, beside tshark reading the same
-// messages from a capture file in the same run.
+// NSID, client subnet, keepalive, padding and an unassigned option, in process from memory (no
+// peer), and the same messages in a capture file decoded whole process against whole process by
+// our decoding program and tshark in the same run (DNSBenchSupport.h; fields: ours DNS/ID, the
+// question names, the types of the answer and of the additional records, tshark dns.id,
+// dns.qry.name, dns.resp.type, dns.opt.code).
 #include "DNSBenchSupport.h"
 #include "protocols/dns/dns.h"
 
@@ -100,11 +103,17 @@ void BM_DNSDecodeRecordTypesRPToIPSECKEY(benchmark::State& state)
 }
 BENCHMARK(BM_DNSDecodeRecordTypesRPToIPSECKEY)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TsharkReadsTheSameRecordTypes(benchmark::State& state)
+void BM_DNSRecordTypesWholeProcessVsTshark(benchmark::State& state)
 {
-    TsharkReads(state, std::vector<std::string>(std::begin(kMessages), std::end(kMessages)), kCount,
-                "-e dns.id -e dns.qry.name -e dns.resp.type -e dns.opt.code");
+    WholeProcessVsTshark(state, std::vector<std::string>(std::begin(kMessages), std::end(kMessages)), kCount,
+                         {"DNS/ID", "DNS/Question/.+/QNAME", "DNS/Answer/.+/TYPE", "DNS/Additional/.+/TYPE"},
+                         {"dns.id", "dns.qry.name", "dns.resp.type", "dns.opt.code"});
 }
-BENCHMARK(BM_TsharkReadsTheSameRecordTypes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DNSRecordTypesWholeProcessVsTshark)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

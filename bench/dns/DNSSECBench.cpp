@@ -1,7 +1,11 @@
 // DNSSEC-heavy answers of named (signatures of three algorithms, NSEC and NSEC3 denial chains,
 // the DNSKEY set, an HTTPS answer with its signatures; taken from the signed-zone check's capture
-// in the DNS fuzz seeds) decoded 100,000 times in turn, beside tshark reading the same answers
-// from a capture file in the same run.
+// in the DNS fuzz seeds) decoded 100,000 times in turn in process from memory (no peer), and the
+// same answers in a capture file decoded whole process against whole process by our decoding
+// program and tshark in the same run (DNSBenchSupport.h; fields: ours DNS/ID, the answers' RRSIG
+// key tags and signers' names, the authority NSEC3 salts and NSEC next names, the answers' DNSKEY
+// public keys, tshark dns.id, dns.rrsig.key_tag, dns.rrsig.signers_name, dns.nsec3.salt_value,
+// dns.nsec.next_domain_name, dns.dnskey.public_key).
 #include "bench/dns/DNSBenchSupport.h"
 
 #include <fstream>
@@ -73,12 +77,20 @@ void BM_DNSDecodeOneDNSSECAnswer(benchmark::State& state)
 }
 BENCHMARK(BM_DNSDecodeOneDNSSECAnswer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TsharkReadsTheSameDNSSECAnswers(benchmark::State& state)
+void BM_DNSSECAnswersWholeProcessVsTshark(benchmark::State& state)
 {
-    TsharkReads(state, Answers(), kCount,
-                "-e dns.id -e dns.rrsig.key_tag -e dns.rrsig.signers_name -e dns.nsec3.salt_value -e "
-                "dns.nsec.next_domain_name -e dns.dnskey.public_key");
+    WholeProcessVsTshark(state, Answers(), kCount,
+                         {"DNS/ID", "DNS/Answer/.+/RDATA/RRSIG/Key Tag", "DNS/Answer/.+/RDATA/RRSIG/Signer's Name",
+                          "DNS/Authority/.+/RDATA/NSEC3/Salt", "DNS/Authority/.+/RDATA/NSEC/Next Domain Name",
+                          "DNS/Answer/.+/RDATA/DNSKEY/Public Key"},
+                         {"dns.id", "dns.rrsig.key_tag", "dns.rrsig.signers_name", "dns.nsec3.salt_value",
+                          "dns.nsec.next_domain_name", "dns.dnskey.public_key"});
 }
-BENCHMARK(BM_TsharkReadsTheSameDNSSECAnswers)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DNSSECAnswersWholeProcessVsTshark)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

@@ -1,7 +1,14 @@
 // The round trip of a compiled flowchart run by the kernel (Idle -> Send -> Wait; Wait -> Receive
 // -> Send -> Wait) whose Send carries the payload in a 'TCP/IP Control' "Data Request" to a UDP
 // peer on 127.0.0.1 and whose Receive takes the answer, beside a raw C socket sending the same
-// payload to the same peer in the same run. Counters: both medians and their ratio "vs_raw"; the
+// payload to the same peer in the same run, the two in turn. Both time the same interval, from
+// before the request is sent to after its answer is taken: the engine's pass that runs the Send
+// (the request goes out), the wait for the answer (the peer's turnaround), the answer received
+// and analysed (the Receive matches it); the raw socket's send, poll and recv. Counters: both
+// medians and their ratio "vs_raw", the medians of this thread's processor time over the same
+// intervals ("engine_cpu_us", "raw_cpu_us": the work of each side without the waits), and
+// "answers_early" (rounds in which the engine found its
+// answer before it had sent its request: 0 when the interval holds the whole round trip); the
 // benchmark's argument is the constraint-check setting of both sides.
 #pragma once
 
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -33,6 +41,13 @@ inline void InstallSeams()
     ZuGetStepSeams().CompiledDefs = &kerneltest::CCompiledBuilder::DefsOf;
     ZuGetStepSeams().ApplyVarAss = [](CZuKernel&, CZuSDL*, CZuEngine::CUDVarAss&, int32_t, ZuStepSeams::CInstance*,
                                       CZuDV*, CString&, CZuFormatted*) { return 1; };
+}
+
+inline double ThreadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 inline double Median(std::vector<double> v)
@@ -97,7 +112,6 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
     CArrayEx<int> handles;
     stack.ip->GetWaitHandles(set.states, handles);
     int64_t deadline = 1000;
-    kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0); // the first ping
 
     // The raw peer: a plain UDP socket to the same peer.
     const int raw = socket(AF_INET, SOCK_DGRAM, 0);
@@ -107,12 +121,28 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
     to.sin_port = htons(static_cast<uint16_t>(peerPort));
     connect(raw, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
-    std::vector<double> engineUs, rawUs;
+    std::vector<double> engineUs, rawUs, engineCpuUs, rawCpuUs;
     bool failed = !confirm;
+    int64_t early = 0;
     for (auto _ : state) {
         if (failed) break;
-        // Engine: the answer to the last request is analysed (Receive), the next pass sends a request.
+        // Engine: nothing may wait before the request goes out.
+        {
+            CZuFormatted errors;
+            CZuPCO* pco = nullptr;
+            DWORD a = 0, bb = 0;
+            BOOL activity = FALSE, owned = TRUE;
+            if (CZuDV* stale = kernel.ReceivePDU(receivers, bottom, errors, &pco, &a, &bb, &activity, &owned)) {
+                ++early;
+                if (owned) delete stale;
+            }
+        }
+        // The pass runs the Send (the first one from Idle, later ones after the Receive), the
+        // answer is waited for, received and analysed (the Receive).
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = ThreadCpuUs();
+        deadline = 1000;
+        kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0);
         CZuDV* datum = nullptr;
         BOOL owned = TRUE;
         const auto giveUp = t0 + std::chrono::seconds(2);
@@ -136,24 +166,28 @@ inline void RoundTrip(benchmark::State& state, int peerPort, const std::string& 
         std::unique_ptr<CZuDV> hold(owned ? datum : nullptr);
         kernel.GetDecodeCache() = CZuEngine::CDecodeCache();
         kernel.AnalysePDU(datum, stack.control, deadline, 0, 0, 0);
-        deadline = 1000;
-        kernel.ScheduleInstances(b.Model(), deadline, nullptr, nullptr, 0, 0);
         engineUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        engineCpuUs.push_back(ThreadCpuUs() - c0);
 
         // Raw: one request and its answer on a plain socket.
         t0 = std::chrono::steady_clock::now();
+        c0 = ThreadCpuUs();
         char buf[512];
         ::send(raw, payload.data(), payload.size(), 0);
         pollfd p{raw, POLLIN, 0};
         poll(&p, 1, 2000);
         recv(raw, buf, sizeof buf, 0);
         rawUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        rawCpuUs.push_back(ThreadCpuUs() - c0);
     }
     if (failed) state.SkipWithError("no answer from the peer");
     const double e = Median(engineUs), r = Median(rawUs);
     state.counters["engine_median_us"] = e;
     state.counters["raw_median_us"] = r;
     state.counters["vs_raw"] = r > 0 ? e / r : 0;
+    state.counters["answers_early"] = static_cast<double>(early);
+    state.counters["engine_cpu_us"] = Median(engineCpuUs);
+    state.counters["raw_cpu_us"] = Median(rawCpuUs);
     close(raw);
     stack.ip->Off(set.states, nullptr);
     kernel.SetTransceiverSet(nullptr);

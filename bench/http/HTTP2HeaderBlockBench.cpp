@@ -1,11 +1,26 @@
-// HTTP/2 header blocks beside libnghttp2 in the same run: decoding per block (our HEADERS-shaped
-// frame on the real HPACK IEs, with the direction's record, against the library's inflater) and
-// encoding per block (our frame values in received order against the library's deflater), on
-// RFC 7541 C.4/C.6 and on 10,000 header lists shaped like an h2load run against nghttpd
-// (requests with varying paths, responses with dates and lengths). One connection carries each
-// corpus: the dynamic tables persist across its blocks. The memory benchmark reports the heap
-// bytes of one connection's live record and of the message copies as messages grow.
+// HTTP/2 header blocks beside libnghttp2 in the same run, on RFC 7541 C.4/C.6 and on 10,000 header
+// lists shaped like an h2load run against nghttpd (requests with varying paths, responses with
+// dates and lengths). One connection carries each corpus: the dynamic tables persist across its
+// blocks.
+// - Decoding, per block: OursDecode decodes our HEADERS-shaped frame on the real HPACK IEs with the
+//   direction's record; LibraryInflate runs the library's inflater on the same blocks. Both start
+//   each pass over the corpus on a new connection (a new record, a new inflater), and ours with
+//   empty value memos (CHPACKValueMemo::ForgetAll before each pass, outside the timing): nothing
+//   read in one pass is recalled in the next, as the library keeps nothing either.
+// - Encoding, per block, with no dynamic table on either side (we have no encoder that searches and
+//   fills a table): LibraryDeflateNoTable codes the header lists with a deflater whose table holds
+//   nothing (its static-table search, literal and Huffman choices); OursEncode and OursEncodeBlock
+//   encode our frame values decoded from exactly those blocks (decoded afresh before each pass,
+//   outside the timing, so no encoding plan or kept encoding survives between passes; every
+//   representation, prefix integer and string literal, Huffman included, coded again), and check
+//   first that they give the library's octets.
+// - LibraryDeflate: the library's deflater with its 4 KiB table (table search and insert), no
+//   counterpart of ours. OursReencodeKeptPlan: the same decoded values encoded again and again, as
+//   a resend does (the kept encoding plan), no peer.
+// The memory benchmark reports the heap bytes of one connection's live record and of the message
+// copies as messages grow.
 #include "../support/AllocCounter.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +28,8 @@
 #include <nghttp2/nghttp2.h>
 #endif
 
+#include <chrono>
+#include <map>
 #include <random>
 
 namespace {
@@ -144,6 +161,11 @@ const std::vector<Bytes>& Blocks(int64_t corpus)
     return corpus == 1 ? h2load : AppendixBlocks(corpus == 2);
 }
 
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void OursDecode(benchmark::State& state)
 {
     const auto& blocks = Blocks(state.range(0));
@@ -151,15 +173,22 @@ void OursDecode(benchmark::State& state)
     for (const Bytes& b : blocks)
         frames.push_back(Frame(kEndHeaders, b));
     CSegment seg(1, 40000, 2, 80);
-    const uint64_t a0 = BenchAllocCount();
+    uint64_t allocs = 0;
     for (auto _ : state) {
-        auto ctx = CDefinitions::Get().NewContext();
-        for (const Bytes& f : frames)
-            benchmark::DoNotOptimize(DecodeFrame(ctx.get(), &seg, f));
+        fieldtypes::CHPACKValueMemo::ForgetAll();
+        const uint64_t a0 = BenchAllocCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            auto ctx = CDefinitions::Get().NewContext();
+            for (const Bytes& f : frames)
+                benchmark::DoNotOptimize(DecodeFrame(ctx.get(), &seg, f));
+        }
+        state.SetIterationTime(Seconds(t0));
+        allocs += BenchAllocCount() - a0;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
     state.counters["allocs/block"] =
-        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations() * frames.size());
+        static_cast<double>(allocs) / static_cast<double>(state.iterations() * frames.size());
 }
 
 #ifdef ZU_HAVE_NGHTTP2
@@ -188,15 +217,22 @@ void OursDecodeBothWays(benchmark::State& state)
     for (const auto& [response, b] : BothWaysBlocks())
         frames.emplace_back(response, Frame(kEndHeaders, b));
     CSegment toServer(1, 40000, 2, 80), toClient(2, 80, 1, 40000);
-    const uint64_t a0 = BenchAllocCount();
+    uint64_t allocs = 0;
     for (auto _ : state) {
-        auto ctx = CDefinitions::Get().NewContext();
-        for (const auto& [response, f] : frames)
-            benchmark::DoNotOptimize(DecodeFrame(ctx.get(), response ? &toClient : &toServer, f));
+        fieldtypes::CHPACKValueMemo::ForgetAll();
+        const uint64_t a0 = BenchAllocCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            auto ctx = CDefinitions::Get().NewContext();
+            for (const auto& [response, f] : frames)
+                benchmark::DoNotOptimize(DecodeFrame(ctx.get(), response ? &toClient : &toServer, f));
+        }
+        state.SetIterationTime(Seconds(t0));
+        allocs += BenchAllocCount() - a0;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
     state.counters["allocs/block"] =
-        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations() * frames.size());
+        static_cast<double>(allocs) / static_cast<double>(state.iterations() * frames.size());
 }
 
 void LibraryInflate(benchmark::State& state)
@@ -226,20 +262,12 @@ void LibraryDeflate(benchmark::State& state)
 }
 #endif
 
-// Our encoding: the decoded frame values (received order, received string codings) encoded again,
-// with threshold 0xFF: no value keeps its wire encoding, so every representation, prefix integer
-// and string literal (Huffman included) is coded every time. A grammar-typed header value that did
-// not change since its last rendering writes its literal from its kept text, as the library's
-// deflater takes its header values as text. A block encoded unchanged a second time keeps an
-// encoding plan (the pattern bits, prefix integers and literal texts with their coding options,
-// read from one place), from which the later passes code it without walking the value tree. The representations are
-// those of the decoded values: unlike the deflater, the encoding neither searches nor updates a dynamic table.
-// blockOnly: the same values without the fixture frame's own members (flags, stream identifier, pad length, padding),
-// so that only the header representations are encoded, as the library's deflater codes a header list into a block and
-// nothing around it; their octets are checked against the blocks first.
-void EncodeCorpus(benchmark::State& state, bool blockOnly)
+// The frame values of the blocks, decoded on one connection with their wire forms kept (received
+// order, received string codings); blockOnly: without the fixture frame's own members (flags,
+// stream identifier, pad length, padding), so that only the header representations are encoded,
+// as the library's deflater codes a header list into a block and nothing around it.
+std::vector<std::unique_ptr<CZuDV>> DecodeForEncoding(const std::vector<Bytes>& blocks, bool blockOnly)
 {
-    const auto& blocks = Blocks(state.range(0));
     CSegment seg(1, 40000, 2, 80);
     auto ctx = CDefinitions::Get().NewContext();
     std::vector<std::unique_ptr<CZuDV>> values;
@@ -251,24 +279,69 @@ void EncodeCorpus(benchmark::State& state, bool blockOnly)
                 if (const int32_t i = CDefinitions::Get().MbrIdx(frameMbr); i >= 0 && sv->GetSubVal(i))
                     sv->DeleteSubVal(i);
     }
-    auto encodeAll = [&values] {
-        size_t octets = 0;
-        for (const auto& v : values) {
-            CZuBitString bits;
-            CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
-            octets += bits.GetLengthInBytes();
-        }
-        return octets;
-    };
-    if (blockOnly) {
-        size_t expected = 0;
-        for (const Bytes& b : blocks)
-            expected += b.size();
-        if (encodeAll() != expected) state.SkipWithError("the header blocks do not encode to their octets");
+    return values;
+}
+
+// Encodes the values with threshold 0xFF: no value keeps its wire encoding, so every
+// representation, prefix integer and string literal (Huffman included) is coded. A grammar-typed
+// header value that did not change since its last rendering writes its literal from its kept text,
+// as the library's deflater takes its header values as text. The octets written.
+size_t EncodeAll(const std::vector<std::unique_ptr<CZuDV>>& values)
+{
+    size_t octets = 0;
+    for (const auto& v : values) {
+        CZuBitString bits;
+        CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+        octets += bits.GetLengthInBytes();
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(encodeAll());
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+    return octets;
+}
+
+size_t TotalOctets(const std::vector<Bytes>& blocks)
+{
+    size_t n = 0;
+    for (const Bytes& b : blocks)
+        n += b.size();
+    return n;
+}
+
+#ifdef ZU_HAVE_NGHTTP2
+std::vector<Fields> Lists(int64_t corpus)
+{
+    return corpus == 1 ? H2loadLists(10000) : AppendixLists(corpus == 2);
+}
+
+// The corpus's header lists as one deflater whose table holds nothing codes them.
+const std::vector<Bytes>& NoTableBlocks(int64_t corpus)
+{
+    static std::map<int64_t, std::vector<Bytes>> made;
+    std::vector<Bytes>& out = made[corpus];
+    if (out.empty()) {
+        nghttp2_hd_deflater* d = nullptr;
+        nghttp2_hd_deflate_new(&d, 0);
+        for (const Fields& f : Lists(corpus))
+            out.push_back(Deflate(d, f));
+        nghttp2_hd_deflate_del(d);
+    }
+    return out;
+}
+
+// Our encoding of the values decoded from the library's table-less blocks; the values are decoded
+// afresh before each pass (outside the timing), so each pass encodes values never encoded before.
+void EncodeCorpus(benchmark::State& state, bool blockOnly)
+{
+    const std::vector<Bytes>& blocks = NoTableBlocks(state.range(0));
+    if (blockOnly && EncodeAll(DecodeForEncoding(blocks, true)) != TotalOctets(blocks)) {
+        state.SkipWithError("the header blocks do not encode to the library's octets");
+        return;
+    }
+    for (auto _ : state) {
+        const std::vector<std::unique_ptr<CZuDV>> values = DecodeForEncoding(blocks, blockOnly);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(EncodeAll(values));
+        state.SetIterationTime(Seconds(t0));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(blocks.size()));
 }
 
 void OursEncode(benchmark::State& state)
@@ -279,6 +352,37 @@ void OursEncode(benchmark::State& state)
 void OursEncodeBlock(benchmark::State& state)
 {
     EncodeCorpus(state, true);
+}
+
+void LibraryDeflateNoTable(benchmark::State& state)
+{
+    const std::vector<Fields> lists = Lists(state.range(0));
+    for (auto _ : state) {
+        nghttp2_hd_deflater* d = nullptr;
+        nghttp2_hd_deflate_new(&d, 0);
+        for (const Fields& f : lists)
+            benchmark::DoNotOptimize(Deflate(d, f));
+        nghttp2_hd_deflate_del(d);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lists.size()));
+}
+#endif
+
+// The same decoded values of the corpus blocks encoded again and again, as a resend does: a block
+// encoded unchanged a second time keeps an encoding plan (the pattern bits, prefix integers and
+// literal texts with their coding options, read from one place), from which the later passes code
+// it without walking the value tree.
+void OursReencodeKeptPlan(benchmark::State& state)
+{
+    const auto& blocks = Blocks(state.range(0));
+    const std::vector<std::unique_ptr<CZuDV>> values = DecodeForEncoding(blocks, true);
+    if (EncodeAll(values) != TotalOctets(blocks)) {
+        state.SkipWithError("the header blocks do not encode to their octets");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeAll(values));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
 
 // One connection after N messages, each message keeping its copy of the record as decoded
@@ -318,12 +422,14 @@ void ConnectionMemory(benchmark::State& state)
     state.counters["allocs/copy"] = copyAllocs;
 }
 
-BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(OursReencodeKeptPlan)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursDecodeBothWays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursDecodeBothWays)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(LibraryDeflateNoTable)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 BENCHMARK(ConnectionMemory)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,14 @@
 // HTTP/3 frames and QPACK field sections, each beside its peer in the same run:
-// - field sections per second, decoded (resolved against a 4 KiB dynamic table) and encoded,
-//   beside libnghttp3's QPACK decoder and encoder on the same header lists;
+// - field sections per second decoded, resolved against a 4 KiB dynamic table, beside libnghttp3's
+//   QPACK decoder on the same sections (both sides read the encoder stream once and keep their
+//   tables over the passes; neither keeps anything else from one pass to the next);
+// - field sections per second encoded with no dynamic table on either side (we have no encoder
+//   that searches and fills a table): the library's encoder with table capacity 0 codes the header
+//   lists (its static-table search and literal choices), ours encodes HEADERS values decoded from
+//   exactly those sections, decoded afresh before each pass outside the timing so that no
+//   encoding plan or kept encoding survives between passes, after checking that it gives the
+//   library's octets; the library's encoder with its 4 KiB table (search and insert) is reported
+//   alone, with no counterpart of ours;
 // - frames per second of an ngtcp2 session of a hundred streams (request, control and encoder
 //   streams, decoded in capture order with our frame types) beside tshark -r decrypting and
 //   dissecting the same capture with its key log (its start-up included, and once more on a
@@ -15,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #ifdef ZU_HAVE_NGHTTP3
@@ -48,18 +57,19 @@ std::vector<Fields> HeaderLists()
 }
 
 #ifdef ZU_HAVE_NGHTTP3
-// The library's encoding of the lists: the encoder stream and the field sections.
+// The library's encoding of the lists with a dynamic table of the capacity: the encoder stream and
+// the field sections.
 struct CLibraryCoding
 {
     Bytes encoderStream;
     std::vector<Bytes> sections;
     std::vector<Fields> lists = HeaderLists();
-    CLibraryCoding()
+    explicit CLibraryCoding(size_t capacity = kCapacity)
     {
         const nghttp3_mem* mem = nghttp3_mem_default();
         nghttp3_qpack_encoder* enc = nullptr;
-        nghttp3_qpack_encoder_new(&enc, kCapacity, mem);
-        nghttp3_qpack_encoder_set_max_dtable_capacity(enc, kCapacity);
+        nghttp3_qpack_encoder_new(&enc, capacity, mem);
+        nghttp3_qpack_encoder_set_max_dtable_capacity(enc, capacity);
         nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
         for (size_t i = 0; i < lists.size(); ++i) {
             std::vector<nghttp3_nv> nva = ngh3::NVs(lists[i]);
@@ -133,27 +143,80 @@ void BM_Libnghttp3SectionDecode(benchmark::State& state)
 }
 BENCHMARK(BM_Libnghttp3SectionDecode)->Unit(benchmark::kMillisecond);
 
+// The sections of the header lists as the library's encoder codes them with no dynamic table.
+const std::vector<Bytes>& NoTableSections()
+{
+    static const CLibraryCoding coding(0);
+    return coding.sections;
+}
+
+std::vector<std::unique_ptr<CZuDV>> DecodeSections(const std::vector<Bytes>& sections)
+{
+    CDirection dir;
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (const Bytes& s : sections)
+        values.push_back(std::move(dir.Headers(Frame3(1, s)).value));
+    return values;
+}
+
 void BM_QPACKSectionEncode(benchmark::State& state)
 {
-    const CLibraryCoding& c = Library();
-    CDirection dir;
-    dir.Instructions(c.encoderStream);
-    std::vector<std::unique_ptr<CZuDV>> values;
-    for (const Bytes& s : c.sections)
-        values.push_back(std::move(dir.Headers(Frame3(1, s)).value));
+    const std::vector<Bytes>& sections = NoTableSections();
     const CZuDTD* type = FrameType3("HEADERS");
-    int64_t sections = 0;
+    {
+        // Our encoding of the decoded sections gives the library's frames.
+        const std::vector<std::unique_ptr<CZuDV>> values = DecodeSections(sections);
+        for (size_t i = 0; i < values.size(); ++i) {
+            CZuBitString out;
+            type->Encode(values[i].get(), out, kKeepForm);
+            const Bytes frame = Frame3(1, sections[i]);
+            if (Bytes(out.GetData(), out.GetData() + out.GetLengthInBytes()) != frame) {
+                state.SkipWithError("a section does not encode to the library's octets");
+                return;
+            }
+        }
+    }
+    int64_t encoded = 0;
     for (auto _ : state) {
+        const std::vector<std::unique_ptr<CZuDV>> values = DecodeSections(sections);
+        const auto t0 = std::chrono::steady_clock::now();
         for (const auto& v : values) {
             CZuBitString out;
             type->Encode(v.get(), out, kKeepForm);
             benchmark::DoNotOptimize(out.GetLengthInBits());
+            ++encoded;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["sections/s"] =
+        benchmark::Counter(static_cast<double>(encoded) / static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_QPACKSectionEncode)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The library's encoder with no dynamic table, on the same lists.
+void BM_Libnghttp3SectionEncodeNoTable(benchmark::State& state)
+{
+    std::vector<Fields> lists = HeaderLists();
+    std::vector<std::vector<nghttp3_nv>> nvs;
+    for (Fields& l : lists)
+        nvs.push_back(ngh3::NVs(l));
+    nghttp3_qpack_encoder* enc = nullptr;
+    nghttp3_qpack_encoder_new(&enc, 0, nghttp3_mem_default());
+    Bytes encoder, section;
+    int64_t sections = 0, stream = 0;
+    for (auto _ : state) {
+        for (auto& nva : nvs) {
+            ngh3::EncodeList(enc, stream, nva, encoder, section);
+            stream += 4;
             ++sections;
         }
     }
+    nghttp3_qpack_encoder_del(enc);
     state.counters["sections/s"] = benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsRate);
+    if (!encoder.empty()) state.SkipWithError("the table-less encoder wrote encoder instructions");
 }
-BENCHMARK(BM_QPACKSectionEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libnghttp3SectionEncodeNoTable)->Unit(benchmark::kMillisecond);
 
 void BM_Libnghttp3SectionEncode(benchmark::State& state)
 {

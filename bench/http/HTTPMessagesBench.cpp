@@ -1,13 +1,27 @@
-// Whole HTTP/1.1 messages decoded per second at the "HTTP" PCO. Responses: those that python3
-// http.server and nghttpx send for every status code (captured on loopback by the HTTP grammar
-// tests' oracle script at the start of the run), each given to the PCO's discriminator and
-// decoded as the type it chooses; beside it, in the same run, tshark's HTTP dissection of one TCP
-// connection carrying the same responses many times (responses per second of its processor time,
-// its start-up included and, from a run over one copy, taken out). Requests: the client side of
-// the request oracle's connections (curl with each method and forms, nghttpx, h2load --h1 with
-// pipelining) as one stream, cut by the HTTP length callback and decoded, beside tshark on a
-// capture of the same stream.
+// Whole HTTP/1.1 messages decoded at the "HTTP" PCO. Responses: those that python3 http.server and
+// nghttpx send for every status code (captured on loopback by the HTTP grammar tests' oracle
+// script at the start of the run); requests: the client side of the request oracle's connections
+// (curl with each method and forms, nghttpx, h2load --h1 with pipelining) as one stream.
+// - BM_DecodeCapturedResponses, BM_DecodeCapturedRequestStream: in process from memory, no peer:
+//   each response given to the PCO's discriminator and decoded as the type it chooses; the request
+//   stream cut by the HTTP length callback and each request decoded.
+// - BM_CapturedResponsesVsTshark, BM_CapturedRequestsVsTshark: both sides on the same capture file
+//   in the same run (one TCP connection, 10.0.0.1:40000 to 10.0.0.2:8080, carrying the responses
+//   that can follow one another on a connection (no 101, none ended by the connection's close)
+//   many times, each after a request of its own, or the request stream many times). Ours, in
+//   process: the file read with the capture reader and every frame decoded through the capture
+//   decoder at the Ethernet root (Ethernet, IPv4, TCP with its reassembly and the HTTP length
+//   callback, HTTP above it; sequential pass, no checksum checked), the HTTP PDUs counted. tshark:
+//   the same file with HTTP on 8080 (-d tcp.port==8080,http), its TCP reassembly and HTTP
+//   dissection, writing one field of every message (-T fields); its start-up is taken out by
+//   timing it on the capture of one copy as well. Both as messages per second of processor time;
+//   "x_cpu" is our rate over tshark's without its start-up. (These definitions are built without
+//   the program's pruning, under which the program's own capture decoder stops at TCP here; so
+//   this comparison runs in process on our side, the definitions built before the timing.)
 #include "BenchCapture.h"
+#include "capture/parser/MsgParser.h"
+#include "capture/readers/PcapFile.h"
+#include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
@@ -25,13 +39,22 @@
 
 namespace {
 
-CZuPCO& HttpPCO()
+CPr_NWK& Provider()
 {
-    static CZuPCO* pco = [] {
+    static CPr_NWK* nwk = [] {
         ZuInstallNTPQUICMIMEBuilders();
         ZuInstallHTTPBuilder();
         static CPr_NWK provider;
         provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+        return &provider;
+    }();
+    return *nwk;
+}
+
+CZuPCO& HttpPCO()
+{
+    static CZuPCO* pco = [] {
+        Provider();
         return ZuGetHTTPProvider()->m_pcoHTTP;
     }();
     return *pco;
@@ -74,6 +97,23 @@ std::vector<std::string> OracleFields(const char* script, const char* word, int 
 const std::vector<std::string>& Responses()
 {
     static const std::vector<std::string> responses = OracleFields("http_response_oracle.py", "RESP", 1);
+    return responses;
+}
+
+// The captured responses that can follow one another on one connection: those whose end their own
+// header gives (not the connection's close) and that switch no protocol (not 101).
+const std::vector<std::string>& PipelinedResponses()
+{
+    static const std::vector<std::string> responses = [] {
+        std::vector<std::string> out;
+        for (const std::string& r : Responses()) {
+            const std::vector<httpseg::CUnit> units = httpseg::CutWhole(r);
+            if (units.size() == 1 && units[0].result == 2 && !units[0].endedByData && units[0].status != 101 &&
+                units[0].to == r.size())
+                out.push_back(r);
+        }
+        return out;
+    }();
     return responses;
 }
 
@@ -141,21 +181,120 @@ double ChildCpuSeconds()
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// tshark over the file of many copies, timed, and over the file of one copy, not timed (its
-// start-up); the processor time of each summed over the iterations.
-void TsharkRuns(benchmark::State& state, const std::string& many, const std::string& one, const std::string& fields,
-                double& cpuMany, double& cpuOne)
+double ThreadCpuSeconds()
 {
-    for (auto _ : state) {
-        double before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + many + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuMany += ChildCpuSeconds() - before;
-        state.PauseTiming();
-        before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + one + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuOne += ChildCpuSeconds() - before;
-        state.ResumeTiming();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// What our side decoded of a capture file: the HTTP messages and the frames with errors.
+struct CFileDecode
+{
+    int64_t messages = 0, failed = 0;
+};
+
+int64_t CountPDUs(const CZuTree<CZuPCO*>& node, const CZuPCO* pco)
+{
+    int64_t n = node.GetValue() == pco ? 1 : 0;
+    for (int64_t i = 0; i < node.GetChildCount(); ++i)
+        n += CountPDUs(*node.GetChild(i), pco);
+    return n;
+}
+
+// Our side over a capture file: every frame read with the capture reader and decoded through the
+// capture decoder at the Ethernet root (Ethernet, IPv4, TCP with its reassembly, HTTP above it;
+// sequential pass, no checksum checked); the HTTP PDUs from the server's port 8080 (or to it)
+// counted.
+CFileDecode DecodeCaptureFile(const std::string& pcap, bool fromServer)
+{
+    CFileDecode r;
+    ZuSetCurrentRegistry(&Provider().GetRegistry());
+    CMsgParser parser(&Provider().GetIP());
+    CTraceDescription description;
+    description.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
+    description.m_Settings.m_OtherFlags |=
+        zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
+    parser.Reset(description);
+    parser.SetSequentialPass(true);
+    CPcapFile file;
+    CString error;
+    if (!file.Open(pcap.c_str(), error)) {
+        r.failed = 1;
+        return r;
     }
+    const CZuPCO* http = &HttpPCO();
+    std::vector<uint8_t> buffer(65536);
+    uint32_t cap = 0, orig = 0;
+    int32_t n = 0;
+    CZuProvider::CDecodedMessage record;
+    CMsgDecodeOutput out;
+    out.pRecord = &record;
+    while (file.ReadRecord(nullptr, nullptr, &cap, &orig, buffer.data(), static_cast<uint32_t>(buffer.size())) >= 0) {
+        stock_msg msg;
+        msg.m_Header[0] = zu_msg_kind::frame;
+        msg.SetMessageNumber(n);
+        msg.Set32(zu_msg_header::frameNumber, ++n);
+        msg.SetRaw(buffer.data(), static_cast<int>(cap), false);
+        msg.m_LinkType = kLinkEthernet;
+        msg.m_WireLength = kNoWireLength;
+        CIPHookData* hooks = nullptr;
+        parser.DecodeMsg(msg, zu_decode_request::noRows, 0, &out, nullptr, &hooks);
+        if (hooks && (hooks->m_nSrcPort == 8080) == fromServer) r.messages += CountPDUs(record.pcos, http);
+        r.failed += msg.m_ErrorCount > 0;
+        record.Clear();
+    }
+    return r;
+}
+
+// tshark over the file of many copies and over the file of one copy (its start-up), timed, rounds
+// times; the processor seconds of each summed.
+bool TsharkRuns(int rounds, const std::string& many, const std::string& one, const std::string& fields, double& cpuMany,
+                double& cpuOne)
+{
+    for (int i = 0; i < rounds; ++i) {
+        double before = ChildCpuSeconds();
+        if (std::system(("tshark -r " + many + fields).c_str()) != 0) return false;
+        cpuMany += ChildCpuSeconds() - before;
+        before = ChildCpuSeconds();
+        if (std::system(("tshark -r " + one + fields).c_str()) != 0) return false;
+        cpuOne += ChildCpuSeconds() - before;
+    }
+    return true;
+}
+
+// Both sides over the capture of copies (ours: rounds passes over the file, tshark: rounds runs
+// over it and over the one-copy file); perCopy messages in each copy.
+void CompareOnCapture(benchmark::State& state, const std::string& many, const std::string& one, bool fromServer,
+                      const std::string& tsharkFields, int64_t copies, int64_t perCopy)
+{
+    constexpr int kRounds = 3;
+    HttpPCO(); // the definitions are built before the timing
+    double ours = 0;
+    CFileDecode d;
+    for (auto _ : state) {
+        const double c0 = ThreadCpuSeconds();
+        for (int i = 0; i < kRounds; ++i)
+            d = DecodeCaptureFile(many, fromServer);
+        ours = ThreadCpuSeconds() - c0;
+    }
+    double cpuMany = 0, cpuOne = 0;
+    const bool ran = TsharkRuns(kRounds, many, one, tsharkFields, cpuMany, cpuOne);
+    std::remove(many.c_str());
+    std::remove(one.c_str());
+    state.counters["failed"] = static_cast<double>(d.failed);
+    state.counters["messages"] = static_cast<double>(d.messages);
+    if (!ran || d.failed || d.messages != copies * perCopy) {
+        state.SkipWithError(!ran ? "tshark failed" : "a message failed to decode or was not found");
+        return;
+    }
+    const double oursRate = ours > 0 ? static_cast<double>(kRounds * d.messages) / ours : 0;
+    const double tsharkRate =
+        cpuMany > cpuOne ? static_cast<double>(kRounds * (copies - 1) * perCopy) / (cpuMany - cpuOne) : 0;
+    state.counters["ours_per_cpu_s"] = oursRate;
+    state.counters["tshark_per_cpu_s"] = cpuMany > 0 ? static_cast<double>(kRounds * copies * perCopy) / cpuMany : 0;
+    state.counters["tshark_per_cpu_s_without_startup"] = tsharkRate;
+    state.counters["x_cpu"] = tsharkRate > 0 ? oursRate / tsharkRate : 0;
 }
 
 // One connection with copies of the captured responses, each after a request of its own.
@@ -163,33 +302,25 @@ std::string WriteResponses(int copies)
 {
     std::string requests, responses;
     for (int c = 0; c < copies; ++c)
-        for (const std::string& r : Responses()) {
+        for (const std::string& r : PipelinedResponses()) {
             requests += "GET /r HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n";
             responses += r;
         }
     return benchcap::WriteCapture(requests, responses, 1460);
 }
 
-void BM_TsharkCapturedResponses(benchmark::State& state)
+void BM_CapturedResponsesVsTshark(benchmark::State& state)
 {
     if (std::system("which tshark >/dev/null 2>&1") != 0 || Responses().empty()) {
         state.SkipWithError("tshark or the captured responses are missing");
         return;
     }
     const int copies = static_cast<int>(state.range(0));
-    const std::string many = WriteResponses(copies), one = WriteResponses(1);
-    const std::string fields = " -n -d tcp.port==8080,http -T fields -e http.response.code > /dev/null 2>&1";
-    double cpuMany = 0, cpuOne = 0;
-    TsharkRuns(state, many, one, fields, cpuMany, cpuOne);
-    const double n = static_cast<double>(state.iterations());
-    const double responses = static_cast<double>(copies) * static_cast<double>(Responses().size());
-    state.counters["responses_per_cpu_s"] = cpuMany > 0 ? responses * n / cpuMany : 0;
-    state.counters["responses_per_cpu_s_without_startup"] =
-        cpuMany > cpuOne ? (responses - static_cast<double>(Responses().size())) * n / (cpuMany - cpuOne) : 0;
-    std::remove(many.c_str());
-    std::remove(one.c_str());
+    CompareOnCapture(state, WriteResponses(copies), WriteResponses(1), true,
+                     " -n -d tcp.port==8080,http -T fields -e http.response.code > /dev/null 2>&1", copies,
+                     static_cast<int64_t>(PipelinedResponses().size()));
 }
-BENCHMARK(BM_TsharkCapturedResponses)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CapturedResponsesVsTshark)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The captured request stream, copies times over, cut by the HTTP length callback and each
 // message decoded at the PCO, as a TCP stream's data reach it.
@@ -218,7 +349,7 @@ void BM_DecodeCapturedRequestStream(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeCapturedRequestStream)->Arg(1)->Arg(200);
 
-void BM_TsharkCapturedRequestStream(benchmark::State& state)
+void BM_CapturedRequestsVsTshark(benchmark::State& state)
 {
     if (std::system("which tshark >/dev/null 2>&1") != 0 || RequestStream().empty()) {
         state.SkipWithError("tshark or the captured requests are missing");
@@ -228,24 +359,13 @@ void BM_TsharkCapturedRequestStream(benchmark::State& state)
     std::string stream;
     for (int c = 0; c < copies; ++c)
         stream += RequestStream();
-    const std::string many = benchcap::WriteCapture(stream, "", 1460);
-    const std::string one = benchcap::WriteCapture(RequestStream(), "", 1460);
-    const std::string fields = " -n -d tcp.port==8080,http -T fields -e http.request.method > /dev/null 2>&1";
-    // tshark lists the requests of one frame on one line, separated by commas.
-    const int perCopy = benchcap::CountLines("tshark -r " + one + fields.substr(0, fields.find('>')) + "| tr , '\\n'");
-    double cpuMany = 0, cpuOne = 0;
-    TsharkRuns(state, many, one, fields, cpuMany, cpuOne);
-    const double n = static_cast<double>(state.iterations());
-    const double mb = static_cast<double>(stream.size()) / 1e6;
-    state.counters["requests_per_copy"] = perCopy;
-    state.counters["requests_per_cpu_s"] = cpuMany > 0 ? copies * perCopy * n / cpuMany : 0;
-    state.counters["requests_per_cpu_s_without_startup"] =
-        cpuMany > cpuOne ? (copies - 1) * perCopy * n / (cpuMany - cpuOne) : 0;
-    state.counters["MB_per_cpu_s_without_startup"] =
-        cpuMany > cpuOne ? mb * (copies - 1) / copies * n / (cpuMany - cpuOne) : 0;
-    std::remove(many.c_str());
-    std::remove(one.c_str());
+    int64_t perCopy = 0;
+    for (const httpseg::CUnit& u : httpseg::CutWhole(RequestStream()))
+        perCopy += u.result == 2;
+    CompareOnCapture(state, benchcap::WriteCapture(stream, "", 1460), benchcap::WriteCapture(RequestStream(), "", 1460),
+                     false, " -n -d tcp.port==8080,http -T fields -e http.request.method > /dev/null 2>&1", copies,
+                     perCopy);
 }
-BENCHMARK(BM_TsharkCapturedRequestStream)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CapturedRequestsVsTshark)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

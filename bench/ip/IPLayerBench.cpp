@@ -1,11 +1,20 @@
 // 100,000 mixed Ethernet frames decoded at the Ethernet root through the stack model as capture
-// decoding does (the frame decoder of the capture import in its sequential pass, with the IP
-// family, DNS and NTP, the record protection and the TLS key log given as the capture settings
-// give it, the way bench/capture/MsgParserBench.cpp does); tshark reads the same frames from a
-// capture file in the same run with the same key log (`-o tls.keylog_file:K -T fields -e
-// frame.number -e ip.src -e udp.srcport -e tcp.srcport`, and its plain summary with the
-// checksums checked), and the ratios of the packet rates, our heap allocations per frame and the
-// peak memory of both are reported.
+// decoding does, in two benchmarks:
+// - BM_DecodeMixedFrames, in process, no peer: the frames from memory through the frame decoder
+//   of the capture import in its sequential pass (the IP family, DNS and NTP, the record
+//   protection and the TLS key log given as the capture settings give it, the way
+//   bench/capture/MsgParserBench.cpp does), no checksum checked; packet rates over this thread's
+//   processor time and over wall time, heap allocations per frame, the PDUs found, peak memory.
+// - BM_MixedFramesWholeProcess, whole process against whole process on the same frames written
+//   as one capture file, in the same run: our decoding program (bench/decode_capture,
+//   marlowin-decode-capture: the program's start and protocol set, the import's reader, the
+//   sequential pass at the Ethernet root) and tshark, both with the key log, TLS on TCP 443 and
+//   the same checksum setting (arg 1: IPv4, UDP and TCP checksums checked on both sides, tshark's
+//   -o ip/udp/tcp.check_checksum:TRUE; 0: none, tshark's default). Arg 0: both write frame.number,
+//   ip.src, udp.srcport and tcp.srcport (`-T fields -e ...`; the outputs are compared line for
+//   line first, "differing_lines"); arg 1: every field of every frame (our rows with their dump
+//   against `tshark -V`). Three rounds; the medians of processor and wall time and "x_cpu", our
+//   packet rate over tshark's.
 //
 // The frame mix, in the order of the file (of every 5 frames, the 2nd and 4th are of the second
 // group, the rest of the first):
@@ -19,12 +28,12 @@
 //   three segments each, the query split over two and reassembled); the last of them (the count
 //   the script writes is odd) is filled by a frame of the first group.
 //
-// Rates are taken over processor time (ours: this thread's; tshark's: its user and system time),
-// so that a machine shared with other work slows neither side more than the other; the
-// wall-clock rates are reported too. MARLOWIN_BENCH_PLAIN_FRAMES=1 makes the frames of the first
-// group without tags and options, as earlier runs had them.
+// Rates are taken over processor time, so that a machine shared with other work slows neither side
+// more than the other; the wall-clock rates are reported too. MARLOWIN_BENCH_PLAIN_FRAMES=1 makes
+// the frames of the first group without tags and options, as earlier runs had them.
 #include "bench/capture/CaptureDecodeSetUp.h"
 #include "bench/support/AllocCounter.h"
+#include "bench/support/ProcessTiming.h"
 #include "tests/capture/UpperProtocolSet.h"
 #include "tests/ip/IPLayerSupport.h"
 
@@ -212,19 +221,6 @@ CTraceDescription Description()
     return ZuBenchTraceDescription(Input().keyLog);
 }
 
-struct CTsharkRun
-{
-    double rate = 0;     // packets per second of processor time (0 when it cannot run)
-    double wallRate = 0; // packets per second of wall-clock time
-    double peakKiB = 0;  // its largest resident set
-};
-
-double CpuSeconds(const rusage& ru)
-{
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 double ThreadCpuSeconds()
 {
     timespec ts{};
@@ -232,42 +228,19 @@ double ThreadCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// tshark over the same frames with the given options, timed.
-CTsharkRun TimeTshark(const std::string& pcap, const std::string& options)
+// The frames as one capture file, written once and removed at exit.
+const std::string& FramesPcap()
 {
-    const std::string cmd = "tshark -n -r " + pcap + " " + options + " > /dev/null 2>&1";
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    const double cpu = CpuSeconds(ru) - CpuSeconds(before);
-    CTsharkRun r;
-    r.rate = rc == 0 && cpu > 0 ? static_cast<double>(kFrames) / cpu : 0.0;
-    r.wallRate = rc == 0 && s > 0 ? static_cast<double>(kFrames) / s : 0.0;
-    r.peakKiB = static_cast<double>(ru.ru_maxrss);
-    return r;
-}
-
-// tshark's runs over the frames: the fields the goal names, then the plain summary with the
-// checksums checked.
-const std::pair<CTsharkRun, CTsharkRun>& TsharkRuns()
-{
-    static const std::pair<CTsharkRun, CTsharkRun> runs = [] {
-        std::pair<CTsharkRun, CTsharkRun> r;
-        if (Frames().empty()) return r;
+    static const std::string path = [] {
+        if (Frames().empty()) return std::string();
         const std::string pcap = Input().dir + "/frames.pcap";
         WritePcap(pcap, 1, Frames());
-        const std::string keys = "-o tls.keylog_file:" + Input().keyLog + " ";
-        r.first = TimeTshark(pcap, keys + "-T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport");
-        r.second = TimeTshark(pcap, keys + "-o ip.check_checksum:TRUE -o udp.check_checksum:TRUE -o "
-                                           "tcp.check_checksum:TRUE");
-        std::remove(pcap.c_str());
-        return r;
+        static std::string s_pcap;
+        s_pcap = pcap;
+        std::atexit([] { std::remove(s_pcap.c_str()); });
+        return pcap;
     }();
-    return runs;
+    return path;
 }
 
 // What one more pass (untimed) decoded: the frames with a DNS, NTP or TLS PDU, those whose TLS
@@ -390,22 +363,41 @@ void BM_DecodeMixedFrames(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(decoded));
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    const double ours = cpuSeconds > 0 ? static_cast<double>(decoded) / cpuSeconds : 0;
-    const double oursWall = seconds > 0 ? static_cast<double>(decoded) / seconds : 0;
-    const auto& [fields, summary] = TsharkRuns();
-    state.counters["ours_pkts_per_s"] = ours;
-    state.counters["ours_wall_pkts_per_s"] = oursWall;
-    state.counters["tshark_fields_wall_pkts_per_s"] = fields.wallRate;
+    state.counters["ours_pkts_per_s"] = cpuSeconds > 0 ? static_cast<double>(decoded) / cpuSeconds : 0;
+    state.counters["ours_wall_pkts_per_s"] = seconds > 0 ? static_cast<double>(decoded) / seconds : 0;
     state.counters["allocs/frame"] = decoded ? static_cast<double>(allocs) / static_cast<double>(decoded) : 0;
-    state.counters["tshark_fields_pkts_per_s"] = fields.rate;
-    state.counters["ratio_fields"] = fields.rate > 0 ? ours / fields.rate : 0;
-    state.counters["tshark_pkts_per_s"] = summary.rate;
-    state.counters["ratio"] = summary.rate > 0 ? ours / summary.rate : 0;
-    // Peak resident sets: this whole benchmark process (the frames in memory, every benchmark run
-    // so far) and tshark's largest run.
+    // The peak resident set of this whole benchmark process (the frames in memory, every
+    // benchmark run so far).
     state.counters["ours_peak_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
-    state.counters["tshark_peak_MiB"] = std::max(fields.peakKiB, summary.peakKiB) / 1024.0;
 }
 BENCHMARK(BM_DecodeMixedFrames)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MixedFramesWholeProcess(benchmark::State& state)
+{
+    const bool checksums = state.range(1) != 0;
+    if (FramesPcap().empty() || std::system("command -v tshark >/dev/null 2>&1") != 0) {
+        state.SkipWithError("the frames could not be made or tshark is missing");
+        return;
+    }
+    benchproc::CCaptureComparison spec;
+    spec.capture = FramesPcap();
+    spec.folder = Input().dir;
+    spec.ours = {"--key-log=" + Input().keyLog, "--tls-port=443", checksums ? "--checksums=on" : "--checksums=off"};
+    spec.tshark = {"-o", "tls.keylog_file:" + Input().keyLog};
+    for (const char* proto : {"ip", "udp", "tcp"})
+        spec.tshark.insert(spec.tshark.end(),
+                           {"-o", std::string(proto) + ".check_checksum:" + (checksums ? "TRUE" : "FALSE")});
+    spec.everyField = state.range(0) != 0;
+    spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
+    spec.tsharkFields = spec.ourFields;
+    spec.items = static_cast<double>(kFrames);
+    spec.label = checksums ? ", checksums checked" : ", no checksum checked";
+    benchproc::CompareCaptureDecoding(state, spec);
+}
+BENCHMARK(BM_MixedFramesWholeProcess)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace fieldtypes {
 
@@ -12,6 +13,19 @@ std::atomic<size_t> g_limit{512};
 std::atomic<uint64_t> g_recalled{0};
 // The literals kept in all memos.
 std::atomic<size_t> g_total{0};
+
+// Every memo that exists, for ForgetAll. Never destroyed: memos in objects destroyed at exit
+// still leave the set.
+std::mutex& MemosLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::unordered_set<const CHPACKValueMemo*>& Memos()
+{
+    static auto* memos = new std::unordered_set<const CHPACKValueMemo*>;
+    return *memos;
+}
 
 // Positions up to here fit every value's packed position record, wherever the literal stands.
 constexpr int32_t kMaxPos = 0xFF00;
@@ -84,9 +98,31 @@ bool LiteralAt(const CZuBitString& in, int32_t start, int32_t& after, int32_t& e
 
 } // namespace
 
+CHPACKValueMemo::CHPACKValueMemo()
+{
+    std::lock_guard<std::mutex> hold(MemosLock());
+    Memos().insert(this);
+}
+
 CHPACKValueMemo::~CHPACKValueMemo()
 {
+    {
+        std::lock_guard<std::mutex> hold(MemosLock());
+        Memos().erase(this);
+    }
     g_total.fetch_sub(m_entries.size(), std::memory_order_relaxed);
+}
+
+void CHPACKValueMemo::ForgetAll()
+{
+    std::lock_guard<std::mutex> all(MemosLock());
+    for (const CHPACKValueMemo* memo : Memos()) {
+        std::lock_guard<std::mutex> hold(memo->m_lock);
+        g_total.fetch_sub(memo->m_entries.size(), std::memory_order_relaxed);
+        memo->m_entries.clear();
+        memo->m_numbers.clear();
+        memo->m_lookUps = memo->m_found = 0;
+    }
 }
 
 size_t CHPACKValueMemo::Limit()

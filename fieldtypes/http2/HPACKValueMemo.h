@@ -32,9 +32,9 @@ namespace fieldtypes {
 class CHPACKValueMemo
 {
 public:
-    CHPACKValueMemo() = default;
+    CHPACKValueMemo();
     // A copy of a type starts with an empty memo.
-    CHPACKValueMemo(const CHPACKValueMemo&) {}
+    CHPACKValueMemo(const CHPACKValueMemo&) : CHPACKValueMemo() {}
     CHPACKValueMemo& operator=(const CHPACKValueMemo&) { return *this; }
     ~CHPACKValueMemo();
 
@@ -68,6 +68,9 @@ public:
     static void SetLimit(size_t limit);
     // The literals copied from memos so far (all memos, all threads).
     static uint64_t Recalled();
+    // Empties every memo, as if new (a benchmark that decodes the same corpus again and again
+    // starts each pass from empty memos this way).
+    static void ForgetAll();
 
 private:
     struct CEntry

@@ -239,4 +239,30 @@ TEST(HTTP2ValueMemo, NumbersOfOneShapeDecodeAsWithout)
     }
 }
 
+// ForgetAll empties every memo: a connection decoded after it recalls only what it read itself,
+// as many literals as on memos never used, however often the same connection ran before; without
+// it the same connection recalls more (the literals of the runs before). The results stay those
+// of a fresh reading.
+TEST(HTTP2ValueMemo, ForgetAllStartsEveryMemoAfresh)
+{
+    const std::vector<std::string> without = DecodeConnection(0, 0);
+    auto recalls = [](bool forget, std::vector<std::string>& results) {
+        if (forget) CHPACKValueMemo::ForgetAll();
+        const uint64_t before = CHPACKValueMemo::Recalled();
+        results = DecodeConnection(CHPACKValueMemo::Limit(), 0);
+        return CHPACKValueMemo::Recalled() - before;
+    };
+    std::vector<std::string> first, again, kept;
+    const uint64_t afterForget = recalls(true, first);
+    const uint64_t afterForgetAgain = recalls(true, again);
+    const uint64_t withoutForget = recalls(false, kept);
+    EXPECT_EQ(afterForget, afterForgetAgain);
+    EXPECT_GT(withoutForget, afterForget);
+    for (const std::vector<std::string>* results : {&first, &again, &kept}) {
+        ASSERT_EQ(results->size(), without.size());
+        for (size_t i = 0; i < without.size(); ++i)
+            EXPECT_EQ((*results)[i], without[i]) << "block " << i;
+    }
+}
+
 } // namespace

@@ -125,6 +125,16 @@ int ControlTest::Connect(int port)
     return confirm ? AddrOf(confirm.get(), "Local Address").GetPort() : -1;
 }
 
+int ControlTest::OpenUdp(const char* address)
+{
+    DVPtr open = Prim(ipcOpenRequest);
+    ZuSetMbrInt(open.get(), "Protocol", 17);
+    Addr(open.get(), "Local Address", address, 0);
+    Send(open.get());
+    DVPtr confirm = Expect(ipcOpenConfirm);
+    return confirm ? AddrOf(confirm.get(), "Local Address").GetPort() : -1;
+}
+
 int ControlTest::ListenTcp()
 {
     DVPtr open = Prim(ipcOpenRequest);

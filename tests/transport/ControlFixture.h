@@ -51,6 +51,9 @@ protected:
     // Opens a TCP socket on a free port of 127.0.0.1 and listens on it; answers the port (-1 when
     // the open was not confirmed).
     int ListenTcp();
+    // Opens a UDP socket on a free port of the address; answers the port (-1 when the open was not
+    // confirmed).
+    int OpenUdp(const char* address);
 
     // The transceivers outlive the registry whose PCOs point to them.
     std::unique_ptr<CIPControlTransceiver> m_ipOwned;

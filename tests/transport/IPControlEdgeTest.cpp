@@ -1,6 +1,6 @@
 // Edge cases of the 'TCP/IP Control' transceiver: postponed sends and the busy test with a peer
-// that stops reading, a stop while a send waits, failed implicit connects, IPv6, and the run's
-// key log.
+// that stops reading, a stop while a send waits, failed implicit connects, IPv6, the run's key
+// log, and a receive with a time-out when data already waits.
 #include "ControlFixture.h"
 #include "LivePeers.h"
 
@@ -9,7 +9,9 @@
 
 #include "../support/ExternalTool.h"
 
+#include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,6 +211,46 @@ TEST_F(EdgeTest, AcceptedSocketMovesToAnotherRun)
     EXPECT_EQ(Data(got.get()), "to the child");
     close(client);
     m_ip->Off(child, nullptr);
+}
+
+// A receive with a time-out takes a datagram that already waits at once, whether or not a
+// listening socket waits for connections beside it: the time-out bounds the wait for something to
+// arrive, it is not spent on one kind of socket before the other is looked at.
+TEST_F(EdgeTest, TimedReceiveTakesWaitingDataAtOnce)
+{
+    for (const bool listener : {false, true}) {
+        SCOPED_TRACE(listener ? "beside a listening socket" : "alone");
+        if (listener) {
+            ASSERT_GT(ListenTcp(), 0);
+        }
+        const int port = OpenUdp("127.0.0.1");
+        ASSERT_GT(port, 0);
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(sendto(sender, "ping", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
+        close(sender);
+        // The datagram waits before the receive starts.
+        CArrayEx<int> handles;
+        m_ip->GetWaitHandles(m_states, handles);
+        std::vector<pollfd> p;
+        for (int32_t i = 0; i < handles.GetSize(); ++i)
+            p.push_back({handles[i], POLLIN, 0});
+        ASSERT_GT(poll(p.data(), p.size(), 3000), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        BOOL activity = FALSE, kept = FALSE;
+        CZuDV* received = m_ip->RX(m_states, 2000, 0x80, &activity, &kept);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        ASSERT_TRUE(received);
+        // A value the transceiver keeps stays its own.
+        const DVPtr owned(kept ? nullptr : received);
+        EXPECT_EQ(PositionOf(received), ipcDataIndication);
+        EXPECT_EQ(Data(received), "ping");
+        EXPECT_LT(ms, 1000);
+    }
 }
 
 } // namespace

@@ -38,6 +38,10 @@ int32_t ReadInt(const CZuDV* pdu, const char* name, int64_t absent)
     return static_cast<int32_t>(v ? ZuIntOf(v) : absent);
 }
 
+// Up to this many sockets of a phase, RX polls them directly rather than their phase's
+// descriptor first.
+constexpr size_t kDirectPollSockets = 8;
+
 bool PollOne(int fd, short events, int timeoutMs, short& revents)
 {
     pollfd p{fd, events, 0};
@@ -462,29 +466,37 @@ CZuDV* CIPControlTransceiver::RX(CStateMap& states, DWORD timeoutMs, DWORD flags
         ++i;
     }
 
-    // Second pass, phase 0 (idle, connecting, listening) and phase 1 (all others).
+    // Second pass, phase 0 (idle, connecting, listening) and phase 1 (all others). A time-out
+    // waits on both phases' descriptors at once, so that whichever phase becomes ready first ends
+    // the wait (data already waiting is taken at once, not after the time-out); TLS records already
+    // deciphered and not yet read need no wait.
+    bool tlsPending = false;
+    for (int32_t i = 0; i < pool->GetSocketCount() && !tlsPending; ++i)
+        tlsPending = pool->GetSocketAt(i)->TLSSession && RecordCheckPending(pool->GetSocketAt(i)->TLSSession) > 0;
+    if (timeoutMs > 0 && !tlsPending) {
+        pollfd both[2] = {{pool->ConnEvent, POLLIN, 0}, {pool->DataEvent, POLLIN, 0}};
+        if (poll(both, 2, static_cast<int>(timeoutMs)) <= 0) return nullptr;
+    }
     std::vector<CDescr*>& phase = pool->PhaseSockets;
     std::vector<pollfd>& fds = pool->PhasePoll;
     for (int p = 0; p < 2; ++p) {
-        short ready = 0;
-        const int event = p == 0 ? pool->ConnEvent : pool->DataEvent;
-        bool tlsPending = false;
-        if (p == 1)
-            for (int32_t i = 0; i < pool->GetSocketCount() && !tlsPending; ++i)
-                tlsPending =
-                    pool->GetSocketAt(i)->TLSSession && RecordCheckPending(pool->GetSocketAt(i)->TLSSession) > 0;
-        if (!tlsPending && !PollOne(event, POLLIN, static_cast<int>(timeoutMs), ready)) continue;
         phase.clear();
         fds.clear();
         for (int32_t i = 0; i < pool->GetSocketCount(); ++i) {
             CDescr* d = pool->GetSocketAt(i);
             const bool connPhase = d->State == ssIDLE || d->State == ssCONNECTING || d->State == ssLISTENING;
-            if (connPhase != (p == 0)) continue;
+            // An idle socket waits for nothing (its descriptor interest is empty).
+            if (connPhase != (p == 0) || d->State == ssIDLE) continue;
             phase.push_back(d);
             fds.push_back({d->Socket, static_cast<short>(d->State == ssCONNECTING ? POLLOUT : POLLIN), 0});
         }
         if (fds.empty()) continue;
-        poll(fds.data(), fds.size(), 0);
+        // Many sockets: the phase's descriptor tells in one call whether any of them is ready. A
+        // few are asked directly.
+        short ready = 0;
+        const int event = p == 0 ? pool->ConnEvent : pool->DataEvent;
+        if (fds.size() > kDirectPollSockets && !(p == 1 && tlsPending) && !PollOne(event, POLLIN, 0, ready)) continue;
+        if (poll(fds.data(), fds.size(), 0) <= 0 && !(p == 1 && tlsPending)) continue;
         for (size_t k = 0; k < phase.size(); ++k) {
             CDescr* d = phase[k];
             short ev = fds[k].revents;
@@ -506,7 +518,6 @@ CZuDV* CIPControlTransceiver::RX(CStateMap& states, DWORD timeoutMs, DWORD flags
                 }
                 break;
             }
-            case ssIDLE: ZuTrace("WARNING: nwk ev in ssIDLE"); break;
             case ssCONNECTING: {
                 int soError = 0;
                 socklen_t sl = sizeof soError;

@@ -1,8 +1,15 @@
-// The workbench's windows on a display (run-under-x.sh --always): start-up to the first idle with
-// the example flowchart open (splash off; the first start also builds the protocol set), and
-// 100,000 log events handed from a second thread to the Output bar's pane, directly and through
-// the run driver's synchronous hand-over to the user-interface thread, with the longest time the
-// window's event loop did not answer.
+// The workbench's windows on a display (run-under-x.sh --always):
+// - BM_ProcessStartToFirstIdle: a whole start, from before this program is started again as a new
+//   process (--start-once) to the moment that process reaches the first idle of its event loop:
+//   loading, the program's hooks, the toolkit's start and its connection to the display, the
+//   protocol set, the main frame made with the example flowchart open and shown (splash off);
+// - BM_FrameToFirstIdle: in this process, with the toolkit already running and the protocol set
+//   built (the first start also builds the protocol set: "first_start_ms"), the main frame made
+//   with the example open, shown and run to the first idle;
+// - 100,000 log events handed from a second thread to the Output bar's pane, directly and through
+//   the run driver's synchronous hand-over to the user-interface thread, with the longest time the
+//   window's event loop did not answer.
+#include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
@@ -19,8 +26,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -33,10 +48,10 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Frame made, example loaded, frame shown, event loop run to the first idle event.
-double StartOnce()
+// Frame made, example loaded, frame shown, event loop run to the first idle event (the protocol set
+// built first when it is not yet); the frame, still shown.
+CZuMainFrame* ShowFrameToFirstIdle()
 {
-    const Clock::time_point t0 = Clock::now();
     if (!g_protocolsBuilt) {
         ZuProtocolSetUp();
         g_protocolsBuilt = true;
@@ -52,6 +67,13 @@ double StartOnce()
         if (loop.IsRunning()) loop.Exit();
     });
     loop.Run();
+    return frame;
+}
+
+double StartOnce()
+{
+    const Clock::time_point t0 = Clock::now();
+    CZuMainFrame* frame = ShowFrameToFirstIdle();
     const double ms = Ms(Clock::now() - t0);
     frame->Destroy();
     wxTheApp->SetTopWindow(nullptr);
@@ -60,7 +82,7 @@ double StartOnce()
     return ms;
 }
 
-void BM_StartToFirstIdle(benchmark::State& state)
+void BM_FrameToFirstIdle(benchmark::State& state)
 {
     static const double first = StartOnce();
     for (auto _ : state) {
@@ -70,7 +92,56 @@ void BM_StartToFirstIdle(benchmark::State& state)
     }
     state.counters["first_start_ms"] = first;
 }
-BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FrameToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// This program started again with --start-once=FD; the time until it writes its octet on the pipe.
+double ProcessStartMs(std::string& error)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "no pipe";
+        return 0;
+    }
+    // The started program finds the pipe's writing end as descriptor 3, and nothing else of ours.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char option[] = "--start-once=3";
+    char* argv[] = {const_cast<char*>(self.c_str()), option, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const Clock::time_point t0 = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        error = "the program could not be started";
+        return 0;
+    }
+    char octet = 0;
+    const ssize_t got = read(fds[0], &octet, 1);
+    const double ms = Ms(Clock::now() - t0);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the started program failed";
+    return ms;
+}
+
+void BM_ProcessStartToFirstIdle(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string error;
+        const double ms = ProcessStartMs(error);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+BENCHMARK(BM_ProcessStartToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 100,000 events from a second thread; the loop's longest pause between 5 ms timer ticks.
 void Flood(benchmark::State& state, bool throughDriver)
@@ -140,11 +211,41 @@ BENCHMARK(BM_EventsThroughDriverHandOver)->UseManualTime()->Unit(benchmark::kMil
 
 } // namespace
 
+namespace {
+
+// The program started again by BM_ProcessStartToFirstIdle: the program's hooks, the toolkit, the
+// frame with the example shown to its first idle; then one octet on the descriptor, and out.
+int StartOnceChild(int fd)
+{
+    ZuInstallProgramHooks();
+    auto* app = new CZuApp;
+    wxApp::SetInstance(app);
+    int wxArgc = 1;
+    char name[] = "app_gui_bench";
+    char* wxArgv[] = {name, nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    app->SetRunState(3);
+    {
+        wxGUIEventLoop outer;
+        wxEventLoopActivator active(&outer);
+        ShowFrameToFirstIdle();
+    }
+    const char octet = 1;
+    const bool written = write(fd, &octet, 1) == 1;
+    close(fd);
+    // The frame and the toolkit are not taken down: the measured start ends here.
+    std::fflush(nullptr);
+    _exit(written ? 0 : 1);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     g_example = ZuGetDefaultExample(CString((exe.parent_path() / ".." / "app").string().c_str()));
+    if (argc == 2 && std::strncmp(argv[1], "--start-once=", 13) == 0) return StartOnceChild(std::atoi(argv[1] + 13));
     auto* app = new CZuApp;
     wxApp::SetInstance(app);
     int wxArgc = 1;
