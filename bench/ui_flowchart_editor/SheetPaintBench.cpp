@@ -1,6 +1,6 @@
 // Real paints of the sheet view on a display, beside the counting painter of SheetViewBench.cpp:
-// the 1,000-block sheet of BM_PaintFullSheet drawn by the sheet view into a bitmap of its
-// window's size through a wxMemoryDC, and painted into the window itself (Refresh, Update, and
+// the 1,000-block sheet of BM_PaintFullSheet painted by the sheet view into a bitmap of its
+// window's size (what its paint handler hands to the window), and painted into the window itself (Refresh, Update, and
 // the X server synchronised, so that its rendering is counted too), at zoom 64 and at the
 // default zoom 256. The window fills the screen. Needs a display: run the binary under Xvfb with
 // tests/ui_widgets/run-under-x.sh --always; without one these benchmarks report an error and the
@@ -16,7 +16,6 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -136,11 +135,8 @@ void BM_RealPaintBitmap(benchmark::State& state)
     CSheetWindow* w = ZoomedWindow(state);
     if (!w) return;
     CZuViewSDLSheet& view = *w->Sheet();
-    const wxSize size = view.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    wxMemoryDC dc(bitmap);
     for (auto _ : state)
-        view.DrawView(dc);
+        benchmark::DoNotOptimize(view.PaintBitmap());
     Counters(state, view);
 }
 BENCHMARK(BM_RealPaintBitmap)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
@@ -152,12 +148,9 @@ void BM_RealPaintBitmapFirst(benchmark::State& state)
     CSheetWindow* w = ZoomedWindow(state);
     if (!w) return;
     CZuViewSDLSheet& view = *w->Sheet();
-    const wxSize size = view.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    wxMemoryDC dc(bitmap);
     for (auto _ : state) {
         ZuSheetGlyphs().Clear();
-        view.DrawView(dc);
+        benchmark::DoNotOptimize(view.PaintBitmap());
     }
     Counters(state, view);
 }

@@ -448,17 +448,15 @@ void CZuViewSDLSheet::PaintSheet(IZuPainter& painter, const ZuIRect& device)
     ZuDrawCells(painter, *m_doc, st, {a.x, a.y, b.x, b.y}, z);
 }
 
-void CZuViewSDLSheet::PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects)
+std::vector<ZuIRect> CZuViewSDLSheet::RenderRects(const std::vector<ZuIRect>& rects)
 {
+    std::vector<ZuIRect> shown;
     const wxSize client = GetClientSize();
-    if (client.x <= 0 || client.y <= 0 || !m_doc) return;
+    if (client.x <= 0 || client.y <= 0 || !m_doc) return shown;
     if (m_frame.width != client.x || m_frame.height != client.y) m_frame.Resize(client.x, client.y);
-    if (!m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != client.x || m_frameBitmap.GetHeight() != client.y)
-        m_frameBitmap = wxBitmap(client.x, client.y, 24);
     // The glyph cache lets go of its glyphs only between paints.
     CZuGlyphCache& glyphs = ZuSheetGlyphs();
     glyphs.Trim();
-    std::vector<ZuIRect> shown;
     for (const ZuIRect& r : rects) {
         const ZuIRect c{std::max(0, r.left), std::max(0, r.top), std::min(client.x, r.right),
                         std::min(client.y, r.bottom)};
@@ -467,28 +465,42 @@ void CZuViewSDLSheet::PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects)
         PaintSheet(painter, c);
         shown.push_back(c);
     }
-    if (shown.empty()) return;
-    {
-        wxNativePixelData data(m_frameBitmap);
-        if (!data) return;
-        for (const ZuIRect& c : shown) {
-            wxNativePixelData::Iterator row(data);
-            row.Offset(data, c.left, c.top);
-            for (int32_t y = c.top; y < c.bottom; ++y) {
-                wxNativePixelData::Iterator p = row;
-                const uint32_t* src = m_frame.Row(y) + c.left;
-                for (int32_t x = c.left; x < c.right; ++x, ++p, ++src) {
-                    p.Red() = uint8_t(*src >> 16);
-                    p.Green() = uint8_t(*src >> 8);
-                    p.Blue() = uint8_t(*src);
-                }
-                row.OffsetY(data, 1);
-            }
+    return shown;
+}
+
+wxBitmap CZuViewSDLSheet::FrameBitmap(const ZuIRect& c) const
+{
+    // A new bitmap written through its raw pixels: the toolkit takes it as it is when it is drawn
+    // (a bitmap made from an image, or one written again after being drawn, is converted whole).
+    wxBitmap bitmap(c.Width(), c.Height(), 24);
+    wxNativePixelData data(bitmap);
+    if (!data) return bitmap;
+    wxNativePixelData::Iterator row(data);
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        wxNativePixelData::Iterator p = row;
+        const uint32_t* src = m_frame.Row(y) + c.left;
+        for (int32_t x = c.left; x < c.right; ++x, ++p, ++src) {
+            p.Red() = static_cast<unsigned char>(*src >> 16);
+            p.Green() = static_cast<unsigned char>(*src >> 8);
+            p.Blue() = static_cast<unsigned char>(*src);
         }
+        row.OffsetY(data, 1);
     }
-    wxMemoryDC mem(m_frameBitmap);
-    for (const ZuIRect& c : shown)
-        dc.Blit(c.left, c.top, c.Width(), c.Height(), &mem, c.left, c.top);
+    return bitmap;
+}
+
+void CZuViewSDLSheet::PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects)
+{
+    // Each rectangle goes to the window as a bitmap of its own size: a small repaint stays small.
+    for (const ZuIRect& c : RenderRects(rects))
+        dc.DrawBitmap(FrameBitmap(c), c.left, c.top);
+}
+
+wxBitmap CZuViewSDLSheet::PaintBitmap()
+{
+    ReadScroll();
+    const ZuIRect all{0, 0, m_geo.clientW, m_geo.clientH};
+    return RenderRects({all}).empty() ? wxBitmap() : FrameBitmap(all);
 }
 
 void CZuViewSDLSheet::DrawView(wxDC& dc)

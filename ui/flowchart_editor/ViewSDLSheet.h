@@ -97,6 +97,9 @@ public:
     void PrintPage(wxDC& dc, int pageW, int pageH);
     // Paints the whole view into a DC of the client's size, as the paint handler paints it.
     void DrawView(wxDC& dc);
+    // The whole view painted into a bitmap of the client's size, as the paint handler hands it to
+    // the window.
+    wxBitmap PaintBitmap();
     // The two layers of the sheet for the device rectangle of the client (the rest may be left
     // out) through a painter.
     void PaintSheet(IZuPainter& painter, const ZuIRect& device);
@@ -155,7 +158,10 @@ private:
     ZuInputKeys KeysOf(const wxMouseEvent& event) const;
 
     void OnPaint(wxPaintEvent& event);
-    // Draws the client rectangles into the frame buffer and puts them onto the DC.
+    // Draws the client rectangles into the frame buffer (answers them clipped to the client), and
+    // puts them onto the DC.
+    std::vector<ZuIRect> RenderRects(const std::vector<ZuIRect>& rects);
+    wxBitmap FrameBitmap(const ZuIRect& rect) const;
     void PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects);
     // The observation trace of what the sheet shows (when the trace is on and it changed).
     void TraceShown();
@@ -173,9 +179,8 @@ private:
     CZuDocSDL* m_doc = nullptr;
     CZuSheetGeometry m_geo;
     CZuUndoList m_undo;
-    // The paint handler's picture of the client and the bitmap that carries it to the window.
+    // The paint handler's picture of the client.
     CZuPixelBuffer m_frame;
-    wxBitmap m_frameBitmap;
     wxPoint m_panAnchor;
     struct CHostDeleter
     {
