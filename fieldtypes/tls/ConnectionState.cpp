@@ -102,6 +102,17 @@ void CTLSConnView::SetInt(const char* name, int64_t v)
         b->SetVal(v);
 }
 
+void CTLSConnView::Restart()
+{
+    const CZuDTDMembered* type = m_pConn->GetMemberedDTD();
+    for (int32_t i = 0; type && i < type->GetMbrCount(); ++i) {
+        const char* name = type->GetMbr(i).ident.GetIdText();
+        if (m_pConn->GetSubVal(i) && std::strcmp(name, "Client Address") != 0 &&
+            std::strcmp(name, "Server Address") != 0)
+            m_pConn->DeleteSubVal(i);
+    }
+}
+
 const CZuBitString* CTLSConnView::Octets(const char* name) const
 {
     return ZuAsOctetStrDV(FindSubVal(m_pConn, name));

@@ -47,6 +47,9 @@ public:
     void SetOctets(const char* name, const BYTE* data, size_t size);
     // The direction's history array (created when asked and absent).
     CZuDVArray* History(BOOL create);
+    // A new handshake between the same two ends (a new EAP-TLS conversation, a TCP port pair
+    // used again): everything the record holds but the two addresses is forgotten.
+    void Restart();
 
     static const CZuBitString* ElementOctets(CZuDV* elem, const char* name);
     static void SetElementOctets(CZuDV* elem, const char* name, const BYTE* data, size_t size);

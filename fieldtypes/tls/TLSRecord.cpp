@@ -100,6 +100,18 @@ void ClearEncPositions(CZuDV* v)
         if (CZuDV* s = v->GetSubValAt(i)) ClearEncPositions(s);
 }
 
+// A handshake record whose fragment is one whole client hello in clear: message type 1, a length
+// that fills the fragment, and a legacy version 0x0300 to 0x0304. Protected octets pass all three
+// only by a chance of about one in 2^45.
+bool IsClearClientHello(const CZuDVStructured* rec)
+{
+    const auto* data = ZuAsOctetStrDV(FindSubVal(rec, "Data (ciphered)"));
+    if (data == nullptr || data->GetLengthInBytes() < 6) return false;
+    const BYTE* d = data->GetData();
+    const size_t length = size_t(d[1]) << 16 | size_t(d[2]) << 8 | d[3];
+    return d[0] == 1 && length + 4 == data->GetLengthInBytes() && d[4] == 3 && d[5] <= 4;
+}
+
 // Where the last Change Cipher Spec record decoded on this thread ended, and the lower PDU that
 // carried it. A handshake record that begins right there, in the same lower PDU, follows a Change
 // Cipher Spec of its writer and is protected, whatever state the decoding keeps (a decoding
@@ -336,6 +348,13 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         encapsulated = true;
     }
 
+    // A client hello in clear where the client's records were protected opens a new handshake
+    // between the same ends: the connection starts afresh (protected octets never read so).
+    if (conn && isHandshake && byClient && !perPCO && c.Has(c.Seq()) && IsClearClientHello(rec)) {
+        CZuChangeGuard guard(c.Guarded(), TRUE);
+        c.Restart();
+        tls13 = false;
+    }
     if (conn && c.Has(c.Seq())) {
         CZuChangeGuard guard(c.Guarded(), TRUE);
         DecryptRecord(rec, in, recStart, flags, c, perPCO, tls13, isHandshake, encapsulated);

@@ -236,6 +236,7 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     nNextSeq = src.nNextSeq;
     bStarted = src.bStarted;
     bLastSeen = src.bLastSeen;
+    pGap = src.pGap ? std::make_unique<CGap>(*src.pGap) : nullptr;
 }
 
 void CZuReassCache::CSDUCache::AddToHistory(CZuSegment&& piece)
@@ -256,7 +257,8 @@ void CZuReassCache::CSDUCache::MarkDelivered(CZuSegment&& piece, bool sequenced,
 
 uint64_t CZuReassCache::CSDUCache::GetFootprintBits() const
 {
-    return pending.GetLengthInBits() + pendingSegs.GetTotalBits() + history.GetTotalBits();
+    return pending.GetLengthInBits() + pendingSegs.GetTotalBits() + history.GetTotalBits() +
+           (pGap ? pGap->GetFootprintBits() : 0);
 }
 
 // ---- the cross-message cache ------------------------------------------------------------------

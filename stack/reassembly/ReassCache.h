@@ -196,6 +196,42 @@ public:
         bool bStarted = false;
         bool bLastSeen = false;
 
+        // A byte stream (sequence numbers that count data, split by a length callback) that lost
+        // data: a segment missing from a capture, or one that comes later than those after it.
+        // The message in progress before the gap is kept, with the pieces that arrive late into
+        // the gap and the data after it up to where the stream went on, until the gap is filled
+        // or another one follows; the stream's own pending data are those after the gap.
+        struct CGap
+        {
+            CZuBitString before;
+            CZuSegPositions positions;
+            // The first missing sequence number and the first one after the gap.
+            int64_t nFrom = -1;
+            int64_t nTo = -1;
+            // Where the stream went on after the gap: where the message in progress ends, or
+            // where the data after the gap begin; -1 while the data after the gap still belong
+            // to the message in progress.
+            int64_t nResume = -1;
+            // Where the message in progress ends, when its length callback tells it; -1 when not.
+            int64_t nMsgEnd = -1;
+            // Where the data that a filled gap completes begin: the gap's start, or the end of a
+            // message that began before an earlier gap that was given up.
+            int64_t nStartAt = -1;
+            // Data after the resumption point went up (or were skipped): a filled gap then
+            // completes only the messages before that point.
+            bool bAhead = false;
+            // The pieces that arrived late into the gap, by sequence number, and those from the
+            // first sequence number after it on (whole, also where the stream went on inside one).
+            CZuSegList fill;
+            CZuSegList after;
+
+            uint64_t GetFootprintBits() const
+            {
+                return before.GetLengthInBits() + fill.GetTotalBits() + after.GetTotalBits();
+            }
+        };
+        std::unique_ptr<CGap> pGap;
+
         // Sets the state from another.
         void Set(const CSDUCache& src);
         // Records a delivered piece: its number becomes the last one and it enters the history

@@ -375,6 +375,28 @@ private:
     void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
     void CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    // Byte streams split by the length callback that lose data: the piece after a gap, a piece
+    // that belongs to the message in progress before it, a late piece into the gap.
+    void OpenGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    void GapTail(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    void FillGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    void JoinGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    // The piece goes on where the message in progress ends (toEnd units into it), or waits with
+    // the gap's data when that lies beyond it.
+    void ResumeOrWait(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, int64_t toEnd);
+    // Where the message in progress ends (a sequence number), or -1.
+    int64_t MessageEnd(const CZuBitString& before, int64_t from, int64_t unit) const;
+    // A piece kept for later: no SDU, the state changed.
+    void KeptForLater()
+    {
+        m_bKeptInPlace = true;
+        if (m_in.p1MsgCache && m_p->pBits->GetLengthInBits())
+            m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
+    }
+    int64_t Units(const CZuSegRules& rule, UINT bits) const
+    {
+        return (static_cast<int64_t>(bits) + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits;
+    }
     // Drops the piece's leading bits that the stream has already: its data and position start
     // after them.
     void DropOverlap(UINT cut)
@@ -578,9 +600,20 @@ void CReassembler::Live(const CZuSegRules& rule)
     m_pStateKey = found ? found->GetKey() : nullptr;
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
+    // A byte stream split by the length callback keeps what a gap leaves behind (pieces without
+    // data tell nothing about it).
+    const bool byStream = sequenced && !placed && !(kind & kReorder) && rule.m_nSeqUnitBits > 0 &&
+                          m_t->GetLengthCallback() && m_p->nSeqWidth > 0 && m_p->pBits->GetLengthInBits() > 0;
 
     // 7a. Retransmissions, keep-alives, old segments and gaps.
     bool restart = false;
+    enum class CStreamStep
+    {
+        inOrder,
+        openGap,
+        gapTail,
+        fillGap
+    } step = CStreamStep::inOrder;
     if (placed || (kind & kReorder)) {
         if (found) {
             int32_t h = found->history.Find(m_p->nSeq);
@@ -606,14 +639,30 @@ void CReassembler::Live(const CZuSegRules& rule)
             // Sequence numbers that count data: compared with the next expected number.
             const int64_t d = SeqDiff(m_p->nSeq, found->nNextSeq, w);
             const int64_t units = (bits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits;
+            const CZuReassCache::CSDUCache::CGap* gap = byStream ? found->pGap.get() : nullptr;
+            // A piece the stream keeps for an open gap, sent again.
+            for (const CZuSegList* kept : {gap ? &gap->fill : nullptr, gap ? &gap->after : nullptr})
+                if (const int32_t k = kept ? kept->Find(m_p->nSeq) : -1;
+                    k >= 0 && (*kept)[k].Data().GetLengthInBits()) {
+                    if (!IsRetransmissionOf((*kept)[k])) Anomalous(rule);
+                    return;
+                }
             if (d > 0) {
                 ZuTrace("WARNING: gap in segment stream before seqN=%lld (expected %lld), msgNum=%d: the data "
                         "collected so far end as partial",
                         static_cast<long long>(m_p->nSeq), static_cast<long long>(found->nNextSeq), m_in.nMsgNum);
-                restart = true;
+                if (byStream)
+                    step = CStreamStep::openGap;
+                else
+                    restart = true;
+            } else if (d == 0 && gap && gap->nResume == -1) {
+                step = CStreamStep::gapTail;
             } else if (d < 0) {
                 if ((kind & kKeepAlive) && d == -1 && bits <= 8) return; // keep-alive
-                if (SeqDiff(SeqAdd(m_p->nSeq, units, w), found->nNextSeq, w) > 0) {
+                if (gap && SeqDiff(m_p->nSeq, gap->nTo, w) < 0 &&
+                    SeqDiff(SeqAdd(m_p->nSeq, units, w), gap->nFrom, w) > 0) {
+                    step = CStreamStep::fillGap; // late into the gap
+                } else if (SeqDiff(SeqAdd(m_p->nSeq, units, w), found->nNextSeq, w) > 0) {
                     // Overlaps the stream's end: only the new data join.
                     DropOverlap(static_cast<UINT>(-d * rule.m_nSeqUnitBits));
                     m_p->nSeq = found->nNextSeq;
@@ -649,7 +698,13 @@ void CReassembler::Live(const CZuSegRules& rule)
         }
     }
     try {
-        if (placed)
+        if (step == CStreamStep::openGap)
+            OpenGap(rule, *st);
+        else if (step == CStreamStep::gapTail)
+            GapTail(rule, *st);
+        else if (step == CStreamStep::fillGap)
+            FillGap(rule, *st);
+        else if (placed)
             CollectPlaced(rule, *st);
         else if (kind & kReorder)
             CollectReordered(rule, *st);
@@ -772,6 +827,239 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         st.positions.clear();
     }
     delivered();
+    // After a gap: whether data after the point where the stream went on have gone up or were
+    // skipped (the stream then holds fewer bits than it received from there).
+    if (st.pGap && st.pGap->nResume != -1 && !st.pGap->bAhead) {
+        const int64_t received = SeqDiff(st.nNextSeq, st.pGap->nResume, m_p->nSeqWidth) * rule.m_nSeqUnitBits;
+        st.pGap->bAhead = m_nEmitted > 0 || received != static_cast<int64_t>(st.pending.GetLengthInBits());
+    }
+}
+
+int64_t CReassembler::MessageEnd(const CZuBitString& before, int64_t from, int64_t unit) const
+{
+    // The callback is asked where the message ends with the missing data stood in for by two
+    // fillers (all zero bits, all one bits) after what the stream holds; only an end that lies
+    // beyond that data and does not depend on the filler is taken. Nothing of a filler ever goes
+    // up: it only lets a callback that reads a length tell it.
+    constexpr UINT kProbeOctets = 128 * 1024;
+    const UINT held = before.GetLengthInBits();
+    if (held == 0 || held % 8 != 0 || unit % 8 != 0) return -1;
+    int32_t ends[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        CZuBitString probe(before);
+        probe.SetBitLength(held + kProbeOctets * 8);
+        std::memset(probe.GetData() + held / 8, k == 0 ? 0x00 : 0xFF, kProbeOctets);
+        int32_t pos = 0;
+        if (m_t->GetLengthCallback()(m_t, probe, pos) != 2) return -1;
+        ends[k] = pos;
+    }
+    const int64_t beyond = static_cast<int64_t>(ends[0]) - held;
+    if (ends[0] != ends[1] || beyond <= 0 || beyond % unit != 0) return -1;
+    return SeqAdd(from, beyond / unit, m_p->nSeqWidth);
+}
+
+void CReassembler::OpenGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    using CGap = CZuReassCache::CSDUCache::CGap;
+    const int32_t w = m_p->nSeqWidth;
+    int64_t msgEnd = -1;
+    if (st.pGap) {
+        // A gap that was not filled before the next one: what it kept is given up. A message in
+        // progress whose end is known still tells where the stream goes on.
+        ZuTrace("WARNING: gap in segment stream before seqN=%lld not filled before the next gap, msgNum=%d: the data "
+                "kept for it are dropped",
+                static_cast<long long>(st.pGap->nTo), m_in.nMsgNum);
+        if (st.pGap->nResume == -1) msgEnd = st.pGap->nMsgEnd;
+        st.pGap.reset();
+    }
+    auto gap = std::make_unique<CGap>();
+    gap->nFrom = st.nNextSeq;
+    gap->nTo = m_p->nSeq;
+    if (st.pending.GetLengthInBits()) {
+        m_bPartial = true;
+        if (msgEnd == -1) msgEnd = MessageEnd(st.pending, st.nNextSeq, rule.m_nSeqUnitBits);
+        gap->before = st.pending;
+        gap->positions = std::move(st.positions);
+        st.pending.Empty();
+        st.positions.clear();
+    }
+    gap->nMsgEnd = msgEnd;
+    // A message that began before an earlier gap lost its start: what a filled gap completes
+    // begins after its end.
+    gap->nStartAt =
+        msgEnd != -1 && gap->before.GetLengthInBits() == 0 && SeqDiff(msgEnd, gap->nFrom, w) > 0 ? msgEnd : gap->nFrom;
+    st.pGap = std::move(gap);
+    // The data after the gap start afresh unless the message in progress goes on into them.
+    const int64_t toEnd = msgEnd == -1 ? 0 : std::max<int64_t>(SeqDiff(msgEnd, m_p->nSeq, w), 0);
+    ResumeOrWait(rule, st, toEnd);
+}
+
+void CReassembler::GapTail(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    const int64_t msgEnd = st.pGap->nMsgEnd;
+    ResumeOrWait(rule, st, msgEnd == -1 ? 0 : std::max<int64_t>(SeqDiff(msgEnd, m_p->nSeq, m_p->nSeqWidth), 0));
+}
+
+void CReassembler::ResumeOrWait(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, int64_t toEnd)
+{
+    CZuReassCache::CSDUCache::CGap& gap = *st.pGap;
+    const int32_t kind = rule.m_nKind;
+    const int64_t units = Units(rule, m_p->pBits->GetLengthInBits());
+    if (toEnd == 0) {
+        // The piece starts a message: the stream goes on with it.
+        gap.nResume = m_p->nSeq;
+        CollectByCallback(rule, st, false);
+        return;
+    }
+    // The piece holds the end of the message in progress: it is kept whole for the gap.
+    gap.after.Add(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    if (toEnd < units) {
+        // The stream goes on inside the piece, where that message ends.
+        gap.nResume = SeqAdd(m_p->nSeq, toEnd, m_p->nSeqWidth);
+        DropOverlap(static_cast<UINT>(toEnd * rule.m_nSeqUnitBits));
+        m_p->nSeq = gap.nResume;
+        CollectByCallback(rule, st, false);
+        return;
+    }
+    // All of it belongs to the message in progress: it waits with the gap's data.
+    st.nNextSeq = SeqAdd(m_p->nSeq, units, m_p->nSeqWidth);
+    st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                     (kind & kEmptyInHistory) != 0, nullptr);
+    KeptForLater();
+}
+
+void CReassembler::FillGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    CZuReassCache::CSDUCache::CGap& gap = *st.pGap;
+    const int32_t w = m_p->nSeqWidth;
+    // A piece that brings data again that went up after the gap: an old segment.
+    const int64_t pieceEnd = SeqAdd(m_p->nSeq, Units(rule, m_p->pBits->GetLengthInBits()), w);
+    if (gap.nResume != -1 && gap.bAhead && SeqDiff(pieceEnd, gap.nResume, w) > 0) {
+        Anomalous(rule);
+        return;
+    }
+    // Where the data the stream has already (or does not need) end at the piece's start: the
+    // message in progress before the gap, and the late pieces that start before this one.
+    int64_t covered = gap.nStartAt;
+    for (int32_t i = 0; i < gap.fill.GetSize(); ++i) {
+        const CZuSegment& f = gap.fill[i];
+        if (SeqDiff(f.nSeq, m_p->nSeq, w) > 0) break;
+        const int64_t end = SeqAdd(f.nSeq, Units(rule, f.Data().GetLengthInBits()), w);
+        if (SeqDiff(end, covered, w) > 0) covered = end;
+    }
+    const int64_t cut = SeqDiff(covered, m_p->nSeq, w);
+    if (cut >= Units(rule, m_p->pBits->GetLengthInBits())) {
+        Anomalous(rule); // nothing new: an old segment
+        return;
+    }
+    if (cut > 0) {
+        DropOverlap(static_cast<UINT>(cut * rule.m_nSeqUnitBits));
+        m_p->nSeq = covered;
+    }
+    int32_t at = 0;
+    while (at < gap.fill.GetSize() && SeqDiff(gap.fill[at].nSeq, m_p->nSeq, w) <= 0)
+        ++at;
+    gap.fill.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    // Complete when the late pieces leave no hole from where the data they complete begin to the
+    // gap's end.
+    int64_t cursor = gap.nStartAt;
+    for (int32_t i = 0; i < gap.fill.GetSize(); ++i) {
+        const CZuSegment& f = gap.fill[i];
+        if (SeqDiff(f.nSeq, cursor, w) > 0) break;
+        const int64_t end = SeqAdd(f.nSeq, Units(rule, f.Data().GetLengthInBits()), w);
+        if (SeqDiff(end, cursor, w) > 0) cursor = end;
+    }
+    if (SeqDiff(cursor, gap.nTo, w) < 0) {
+        KeptForLater();
+        return;
+    }
+    JoinGap(rule, st);
+}
+
+void CReassembler::JoinGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    std::unique_ptr<CZuReassCache::CSDUCache::CGap> gap = std::move(st.pGap);
+    const int32_t w = m_p->nSeqWidth;
+    const int64_t unit = rule.m_nSeqUnitBits;
+    // Where the stream went on after the gap bounds what the filled gap completes, when data
+    // after that point have gone up already; otherwise the stream's pending data join too.
+    const bool resumed = gap->nResume != -1;
+    const bool bounded = resumed && gap->bAhead;
+    CZuBitString joined = gap->before;
+    CZuSegPositions positions = m_bRecord ? gap->positions : CZuSegPositions{};
+    int64_t cursor = gap->nStartAt;
+    UINT prefixBits = 0;
+    // Each piece from where the data so far end; the late piece at work is laid whole (it was
+    // cut at its start already), the others up to where the stream went on.
+    auto lay = [&](const CZuSegment& s) {
+        const UINT bits = s.Data().GetLengthInBits();
+        const bool isPiece = s.idx == m_p->idx && s.nMsgNum == m_in.nMsgNum;
+        int64_t to = Units(rule, bits);
+        if (resumed && !isPiece) to = std::min<int64_t>(to, SeqDiff(gap->nResume, s.nSeq, w));
+        const int64_t from = std::max<int64_t>(SeqDiff(cursor, s.nSeq, w), 0);
+        if (to <= from) return;
+        const UINT first = static_cast<UINT>(from * unit);
+        const UINT last = static_cast<UINT>(std::min<int64_t>(to * unit, bits));
+        if (isPiece) prefixBits = joined.GetLengthInBits();
+        if (m_bRecord)
+            positions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum, static_cast<int32_t>(bits - last),
+                                          static_cast<int32_t>(joined.GetLengthInBits()),
+                                          static_cast<int32_t>(last - first)});
+        if (first == 0 && last == bits)
+            joined.Append(s.Data(), 0);
+        else
+            joined.Append(Slice(s.Data(), first, last - first), 0);
+        cursor = SeqAdd(s.nSeq, to, w);
+    };
+    for (int32_t i = 0; i < gap->fill.GetSize(); ++i)
+        lay(gap->fill[i]);
+    for (int32_t i = 0; i < gap->after.GetSize(); ++i)
+        lay(gap->after[i]);
+    if (!bounded && resumed && st.pending.GetLengthInBits()) {
+        // The stream's pending data begin where it went on; a late piece may reach into them.
+        const int64_t skipUnits = std::max<int64_t>(SeqDiff(cursor, gap->nResume, w), 0);
+        const UINT skip = static_cast<UINT>(std::min<int64_t>(skipUnits * unit, st.pending.GetLengthInBits()));
+        const int32_t base = static_cast<int32_t>(joined.GetLengthInBits());
+        if (m_bRecord) {
+            CZuSegPositions rest;
+            ClipSegPositions(st.positions, static_cast<int32_t>(skip), -1, rest);
+            for (CZuSegPos p : rest) {
+                p.nOffsetInSDU += base;
+                positions.push_back(p);
+            }
+        }
+        if (skip == 0)
+            joined.Append(st.pending, 0);
+        else if (skip < st.pending.GetLengthInBits())
+            joined.Append(Slice(st.pending, skip, st.pending.GetLengthInBits() - skip), 0);
+    }
+    const UINT pieceEnd = prefixBits + m_p->pBits->GetLengthInBits();
+    if (KeepsPrefixes()) {
+        CopyBits(joined, 0, prefixBits, m_prefix);
+        if (pieceEnd < joined.GetLengthInBits()) {
+            CopyBits(joined, pieceEnd, joined.GetLengthInBits() - pieceEnd, m_suffix);
+            m_bHasSuffix = true;
+        }
+    }
+    const UINT left = SplitAndEmit(joined, prefixBits, positions, 0);
+    if (bounded) {
+        if (left < joined.GetLengthInBits()) {
+            ZuTrace("WARNING: the data that filled the gap before seqN=%lld, msgNum=%d, do not end where the stream "
+                    "went on (seqN=%lld): the rest is dropped",
+                    static_cast<long long>(gap->nTo), m_in.nMsgNum, static_cast<long long>(gap->nResume));
+            m_bPartial = true;
+        }
+    } else if (left < joined.GetLengthInBits()) {
+        CopyBits(joined, left, joined.GetLengthInBits() - left, st.pending);
+        CZuSegPositions clipped;
+        if (m_bRecord) ClipSegPositions(positions, static_cast<int32_t>(left), -1, clipped);
+        st.positions = std::move(clipped);
+    } else {
+        st.pending.Empty();
+        st.positions.clear();
+    }
+    for (int32_t i = 0; i < gap->fill.GetSize(); ++i)
+        st.AddToHistory(std::move(gap->fill[i]));
 }
 
 void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)

@@ -301,6 +301,45 @@ TEST(TLSRecord, HandshakeAfterChangeCipherSpecOfAnUnknownConnectionStaysProtecte
     EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({4, 0, 0, 2, 7, 7}));
 }
 
+// A client hello in clear from a client whose records were protected opens a new handshake
+// between the same ends (a second EAP-TLS conversation of one supplicant, a TCP port pair used
+// again): the connection starts afresh and the hello goes up. Protected octets that only begin
+// like a hello stay protected.
+TEST(TLSRecord, ClearClientHelloWhereTheClientWasProtectedStartsTheConnectionAfresh)
+{
+    CTls12 t;
+    dynamic_cast<CZuDVArray*>(St(t.ctx.get())->GetSubValByName("Connections"))->SetSize(0);
+    std::unique_ptr<CZuDV> v;
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v).empty());
+    CZuDVStruct* conn = dynamic_cast<CZuDVStruct*>(
+        dynamic_cast<CZuDVArray*>(St(t.ctx.get())->GetSubValByName("Connections"))->GetElement(0));
+    ASSERT_NE(conn, nullptr);
+    const Bytes hello = B({1, 0, 0, 6, 3, 3, 0xAA, 0xBB, 0xCC, 0xDD});
+    struct CCase
+    {
+        const char* what;
+        Bytes fragment;
+    };
+    const CCase protectedOnes[] = {
+        {"a length that does not fill the fragment", B({1, 0, 0, 9, 3, 3, 0xAA, 0xBB, 0xCC, 0xDD})},
+        {"no legacy version", B({1, 0, 0, 6, 0x17, 3, 0xAA, 0xBB, 0xCC, 0xDD})},
+        {"another message type", B({2, 0, 0, 6, 3, 3, 0xAA, 0xBB, 0xCC, 0xDD})},
+    };
+    for (const CCase& c : protectedOnes) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(t.DecodeRecord(CTLSTestTypes::Record(22, 0x0303, c.fragment), 1, v), std::vector<int32_t>{62023});
+        EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    }
+    ASSERT_NE(fieldtypes::FindSubVal(conn, "Client Write Sequence Number"), nullptr);
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(22, 0x0301, hello), 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), hello);
+    EXPECT_EQ(fieldtypes::FindSubVal(conn, "Client Write Sequence Number"), nullptr);
+    EXPECT_EQ(fieldtypes::FindSubVal(conn, "Change Cipher Spec received"), nullptr);
+    // The client's next handshake record is in clear again.
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(22, 0x0303, B({4, 0, 0, 2, 7, 7})), 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({4, 0, 0, 2, 7, 7}));
+}
+
 // Without any decoding state (no encoding context), a handshake record that follows a Change
 // Cipher Spec in the same data is protected: never read as a clear message. On its own, or after
 // another record, it goes up as it is.

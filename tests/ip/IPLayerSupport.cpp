@@ -27,10 +27,10 @@ bool CDecodedFrame::HasError(const char* text) const
     return false;
 }
 
-CStackDecoder::CStackDecoder(CFamily& f) : m_f(f)
+CStackDecoder::CStackDecoder(CZuDataTypeRegistry& reg) : m_reg(reg)
 {
-    if (!f.reg.IsFinished()) f.reg.Finish();
-    ZuSetCurrentRegistry(&f.reg);
+    if (!reg.IsFinished()) reg.Finish();
+    ZuSetCurrentRegistry(&reg);
 }
 
 CStackDecoder::~CStackDecoder()
@@ -86,9 +86,10 @@ const CDecodedFrame& CStackDecoder::Decode(CZuPCO* root, const Bytes& frame)
     auto rec = std::make_unique<CZuProvider::CDecodedMessage>();
     const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
     CZuCaptureDecodeIn in;
-    in.pRegistry = &m_f.reg;
+    in.pRegistry = &m_reg;
     in.pCache = &m_cache;
     in.nMsgNum = m_nMsg++;
+    if (!m_allowed.IsEmpty()) in.pAllowed = &m_allowed;
     CViewList rows;
     CZuDumpReceivers r;
     r.pRows = &rows;
@@ -102,7 +103,10 @@ const CDecodedFrame& CStackDecoder::Decode(CZuPCO* root, const Bytes& frame)
     }
     for (const view_data& row : rows) {
         if (row.kind == view_data::kindError) out->errors.emplace_back(static_cast<const char*>(row.text));
-        if (row.kind == view_data::kindPCO) out->pcoRows.emplace_back(static_cast<const char*>(row.text));
+        if (row.kind == view_data::kindPCO) {
+            out->pcoRows.emplace_back(static_cast<const char*>(row.text));
+            out->pcoRowBits.emplace_back(row.nFirstBit, row.nLastBit);
+        }
     }
     m_records.push_back(std::move(rec));
     m_frames.push_back(std::move(out));

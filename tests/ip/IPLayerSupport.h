@@ -33,8 +33,9 @@ struct CDecodedFrame
 {
     std::vector<CPdu> pdus;
     std::vector<std::string> errors;
-    // The texts of the dump's PCO rows, in order.
+    // The texts of the dump's PCO rows, in order, and the bits of the frame that each covers.
     std::vector<std::string> pcoRows;
+    std::vector<std::pair<int32_t, int32_t>> pcoRowBits;
     // The PCO ids of the first path from the root down (the first child at each level).
     std::vector<std::string> chain;
     // The first PDU of a PCO (null when absent).
@@ -43,16 +44,22 @@ struct CDecodedFrame
     bool HasError(const char* text) const;
 };
 
-// Decodes frames one after another at a root PCO; the registry is finished at construction.
+// Decodes frames one after another at a root PCO; the registry (the family's, or one that also
+// holds the definitions built above it) is finished at construction.
 class CStackDecoder
 {
 public:
-    explicit CStackDecoder(CFamily& f);
+    explicit CStackDecoder(CFamily& f) : CStackDecoder(f.reg) {}
+    explicit CStackDecoder(CZuDataTypeRegistry& reg);
     ~CStackDecoder();
     const CDecodedFrame& Decode(CZuPCO* root, const Bytes& frame);
+    // The PCOs that decoding may climb to (all of them when none are given), as the capture
+    // import limits them.
+    void SetAllowed(CArrayEx<CZuPCO*> allowed) { m_allowed = std::move(allowed); }
 
 private:
-    CFamily& m_f;
+    CZuDataTypeRegistry& m_reg;
+    CArrayEx<CZuPCO*> m_allowed;
     CZuReassCache m_cache;
     int32_t m_nMsg = 0;
     std::vector<std::unique_ptr<CZuProvider::CDecodedMessage>> m_records;

@@ -156,6 +156,18 @@ TEST_F(TsharkIP, AHAndESPNull)
         Compare(CCase{name, {}});
 }
 
+// Integrity check values of 16 and 32 octets: the trailer is found as tshark finds it, and the
+// inner packet of tunnel mode (IPv4 and IPv6, over IPv4 and over IPv6) and the datagram or segment
+// of transport mode are decoded above ESP. An encrypted payload stays opaque, as tshark shows it
+// without the keys.
+TEST_F(TsharkIP, ESPWithLongerIntegrityCheckValues)
+{
+    for (const char* tag : {"sha256", "sha512"})
+        for (const char* kind : {"esp_tunnel_", "esp_tunnel6_", "esp6_tunnel6_", "esp_udp_", "esp_tcp_"})
+            Compare(CCase{(std::string(kind) + tag).c_str(), {}});
+    Compare(CCase{"esp_aes_tunnel", {}});
+}
+
 // The AH and ESP headers and the ESP trailer hold what tshark reads in them.
 TEST_F(TsharkIP, AHAndESPFieldsAsTsharkReadsThem)
 {
@@ -176,7 +188,8 @@ TEST_F(TsharkIP, AHAndESPFieldsAsTsharkReadsThem)
     };
     int compared = 0;
     for (const char* name :
-         {"esp_udp", "esp_tcp", "esp_tunnel", "esp_tunnel6", "ah_tcp", "ah_udp", "ah_tunnel4", "ah_tunnel6"}) {
+         {"esp_udp", "esp_tcp", "esp_tunnel", "esp_tunnel6", "ah_tcp", "ah_udp", "ah_tunnel4", "ah_tunnel6",
+          "esp_tunnel_sha256", "esp6_tunnel6_sha256", "esp_udp_sha256", "esp_tunnel_sha512", "esp_tcp_sha512"}) {
         SCOPED_TRACE(name);
         CFamily f;
         CStackDecoder decoder(f);

@@ -1,7 +1,7 @@
 // Link-layer frames made by scapy (an implementation independent of ours), decoded at their root:
 // the PCO chain equals the head of tshark's protocol list, every field equals tshark's, a bad FCS
 // is reported where tshark reports one, and re-encoding gives the frame's own octets.
-#include "tests/ip/IPTestSupport.h"
+#include "tests/ip/IPLayerSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,6 +37,14 @@ struct CTshark
 {
     std::vector<std::string> protocols;
     std::map<std::string, std::vector<std::string>> fields;
+    // Where tshark places each protocol layer in the frame: its name, octet offset and octet
+    // length, in order.
+    struct CLayerAt
+    {
+        std::string proto;
+        int at = -1, length = 0;
+    };
+    std::vector<CLayerAt> layerAt;
 };
 
 CTshark RunTshark(const std::string& pcap, const std::vector<std::string>& extra)
@@ -52,7 +60,11 @@ CTshark RunTshark(const std::string& pcap, const std::vector<std::string>& extra
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
-        if (key == "frame.protocols" && t.protocols.empty()) {
+        if (key == "layer.pos") {
+            std::istringstream in(value);
+            CTshark::CLayerAt l;
+            if (in >> l.proto >> l.at >> l.length) t.layerAt.push_back(l);
+        } else if (key == "frame.protocols" && t.protocols.empty()) {
             std::istringstream ps(value);
             for (std::string p; std::getline(ps, p, ':');)
                 t.protocols.push_back(p);
@@ -239,6 +251,16 @@ void CompareWithTshark(CFamily& f, const std::string& pcap, const CCase& c)
             }
             EXPECT_EQ(actual, expected) << m.field << " = " << it->second[occurrence];
         }
+        // What 802.3/LLC carries in "Payload" without a PCO of its own (a spanning-tree BPDU):
+        // the octets of tshark's layer above LLC.
+        if (pco == "802.3/LLC" && !Has(layer.val.get(), "SNAP")) {
+            for (const CTshark::CLayerAt& l : t.layerAt)
+                if (l.proto == "stp") {
+                    ASSERT_LE(static_cast<size_t>(l.at + l.length), frame.size());
+                    EXPECT_EQ(Octets(layer.val.get(), "Payload"),
+                              Bytes(frame.begin() + l.at, frame.begin() + l.at + l.length));
+                }
+        }
         // The Ethernet type or length, and the frame check sequence's status.
         if (pco == "Ethernet II") {
             const auto type = t.fields.find("eth.type"), len = t.fields.find("eth.len");
@@ -254,6 +276,26 @@ void CompareWithTshark(CFamily& f, const std::string& pcap, const CCase& c)
                 EXPECT_TRUE(layer.errors.empty()) << layer.errors.front();
             }
         }
+    }
+    // Decoded as capture decoding runs it, each layer above the root begins where tshark places
+    // it in the frame (the padding after a short payload does not move it).
+    {
+        CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+        CStackDecoder decoder(f);
+        const CDecodedFrame& d = decoder.Decode(roots.at(linkType), frame);
+        std::map<std::string, size_t> met;
+        for (size_t i = 1; i < d.chain.size() && i < d.pcoRowBits.size(); ++i) {
+            std::string proto;
+            for (const auto& [p, pcoId] : kProtocolPCO)
+                if (pcoId == d.chain[i]) proto = p;
+            size_t skip = met[proto]++;
+            for (const CTshark::CLayerAt& l : t.layerAt) {
+                if (l.proto == proto && skip-- == 0) {
+                    EXPECT_EQ(d.pcoRowBits[i].first, l.at * 8) << d.chain[i];
+                }
+            }
+        }
+        ZuSetCurrentRegistry(was);
     }
     // Re-encoding the root gives the frame's octets (padding and trailers are kept).
     ASSERT_TRUE(layers[0].val);
@@ -278,6 +320,8 @@ TEST_F(TsharkLinks, FramesDecodeAsTsharkShowsThem)
         {"mpls_ipv6", {"Ethernet II", "MPLS", "IPv6"}, {}},
         {"llc_snap_ip", {"Ethernet II", "802.3/LLC", "IPv4"}, {}},
         {"stp", {"Ethernet II", "802.3/LLC"}, {}},
+        {"stp_padded", {"Ethernet II", "802.3/LLC"}, {}},
+        {"rstp_padded", {"Ethernet II", "802.3/LLC"}, {}},
         {"cmd", {"Ethernet II", "Cisco MetaData", "IPv4"}, {}},
         {"null_v4", {"Null/Loopback", "IPv4"}, {}},
         {"null_v6", {"Null/Loopback", "IPv6"}, {}},
@@ -303,4 +347,16 @@ TEST_F(TsharkLinks, LiveLoopbackCaptures)
     };
     for (const CCase& c : cases)
         CompareWithTshark(f, P(std::string(c.name) + ".pcap"), c);
+}
+
+// A spanning-tree BPDU of a Linux bridge (an 802.3 frame with a length and LLC 42 42 03): the
+// family decodes 802.3/LLC with the BPDU in its "Payload", which no PCO decodes further (tshark's
+// "stp" layer has no PCO here).
+TEST_F(TsharkLinks, BridgeSpanningTreeBPDU)
+{
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/capture_bridge_stp.py", m_dir}, "", out);
+    if (rc == 77) GTEST_SKIP() << "no network namespace, bridge or tcpdump here";
+    ASSERT_EQ(rc, 0) << out;
+    CompareWithTshark(f, P("stp_bridge.pcap"), CCase{"stp_bridge", {"Ethernet II", "802.3/LLC"}, {}});
 }

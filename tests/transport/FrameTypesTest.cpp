@@ -287,6 +287,74 @@ TEST(ESP, PayloadAndTrailer)
     EXPECT_EQ(ZuTextOf(whole.get()).GetLength(), 40);
 }
 
+// How an ESP packet splits, one row per trailer form: the payload (an inner packet, datagram or
+// segment, or plain octets), the padding, the next header and the integrity check value (ICV).
+TEST(ESP, TrailerWithTheIntegrityCheckValuesInUse)
+{
+    // An IPv4 packet of 28 octets (its total length says so), a UDP datagram of 12, a TCP segment
+    // of 20 with data offset 5.
+    Bytes ipv4 = {0x45, 0, 0, 28};
+    ipv4.resize(28, 0x44);
+    Bytes udp = {0x04, 0xD2, 0x00, 0x35, 0x00, 0x0C, 0, 0};
+    udp.resize(12, 0x55);
+    Bytes tcp(20, 0x66);
+    tcp[12] = 0x50;
+    struct CCase
+    {
+        const char* what;
+        Bytes payload;
+        Bytes padding;
+        int next;
+        size_t icv;
+        // What the split gives: payload and padding octets, -1 when there is no trailer.
+        int64_t payloadOctets;
+        int64_t paddingOctets;
+    };
+    const Bytes two = {1, 2}, four = {1, 2, 3, 4}, odd = {9, 9};
+    const CCase cases[] = {
+        {"tunnel mode, HMAC-SHA-1-96", ipv4, two, 4, 12, 28, 2},
+        {"tunnel mode, HMAC-SHA-256-128", ipv4, two, 4, 16, 28, 2},
+        {"tunnel mode, HMAC-SHA-384-192", ipv4, four, 4, 24, 28, 4},
+        {"tunnel mode, HMAC-SHA-512-256", ipv4, {}, 4, 32, 28, 0},
+        {"UDP, HMAC-SHA-256-128", udp, two, 17, 16, 12, 2},
+        {"TCP, HMAC-SHA-512-256", tcp, four, 6, 32, 20, 4},
+        {"a 12-octet ICV after padding of another kind", udp, odd, 17, 12, 12, 2},
+        {"padding of another kind before a 16-octet ICV: no trailer", udp, odd, 17, 16, -1, 0},
+        {"no ICV (NULL integrity): no trailer", ipv4, two, 4, 0, -1, 0},
+        {"an unknown next header: no trailer", ipv4, two, 50, 16, -1, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes esp = c.payload;
+        esp.insert(esp.end(), c.padding.begin(), c.padding.end());
+        esp.push_back(static_cast<BYTE>(c.padding.size()));
+        esp.push_back(static_cast<BYTE>(c.next));
+        for (size_t i = 0; i < c.icv; ++i)
+            esp.push_back(static_cast<BYTE>(0xA0 + i));
+        const CZuBitString bits = BitsOf(esp);
+        DVPtr payload(CESPPayloadStr::GetShared()->CreateDV(0, nullptr, -1));
+        int32_t pos = 0;
+        ZuDecodeSpecific(payload.get(), bits, pos, 1);
+        const int64_t payloadOctets = c.payloadOctets >= 0 ? c.payloadOctets : static_cast<int64_t>(esp.size());
+        EXPECT_EQ(ZuTextOf(payload.get()).GetLength(), payloadOctets);
+        CESPTrailerStruct trailer;
+        DVPtr tv(trailer.CreateDV(0, nullptr, -1));
+        ZuDecodeSpecific(tv.get(), bits, pos, 1);
+        EXPECT_EQ(pos, static_cast<int32_t>(esp.size() * 8));
+        if (c.payloadOctets < 0) {
+            EXPECT_EQ(ZuMbr(tv.get(), "Next Header"), nullptr);
+            continue;
+        }
+        if (ZuMbr(tv.get(), "Next Header") == nullptr) {
+            ADD_FAILURE() << "no trailer";
+            continue;
+        }
+        EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Padding")).GetLength(), c.paddingOctets);
+        EXPECT_EQ(ZuIntOf(ZuMbr(tv.get(), "Next Header")), c.next);
+        EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Auth Data")).GetLength(), static_cast<int64_t>(c.icv));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The ESP payload and trailer: the payload takes what is left less a recognisable trailer (pad
-// length, next header 6 or 17 and a 12-octet integrity check value); the trailer decodes only
-// when it is recognisable and keeps "Pad Length" equal to the size of "Padding" when encoded.
+// length, a next header of TCP, UDP, IPv4 or IPv6 and an integrity check value of 12, 16, 24 or
+// 32 octets); the trailer decodes only when it is recognisable and keeps "Pad Length" equal to
+// the size of "Padding" when encoded.
 #pragma once
 
 #include "datatypes/model/DTDKinds.h"

@@ -192,6 +192,8 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
         computed = ZuCrc32(frame.GetData(), frame.GetLengthInBytes());
     }
     data->SetSize(static_cast<int32_t>(n));
+    // "Data" covers the payload alone: the padding and the FCS after it are not part of it.
+    if (data->HasEncPos()) data->SetEncPos(CZuDV::EncPos(dataStart, dataStart + static_cast<int32_t>(n * 8) - 1));
     if (fcs == 4 && received != computed) {
         if (opts & 0x2000) {
             if (!val->GetXSenderOpts()) val->SetXSenderOpts(NewXSenderOpts());

@@ -43,6 +43,13 @@ write("mpls_cw", Ether(dst=B, src=A, type=0x8847) / MPLS(label=18, s=1, ttl=5)
 write("mpls_ipv6", Ether(dst=B, src=A, type=0x8847) / MPLS(label=19, s=1, ttl=5) / ip6)
 write("llc_snap_ip", Dot3(dst=B, src=A) / LLC(dsap=0xAA, ssap=0xAA, ctrl=3) / SNAP(OUI=0, code=0x0800) / ip4)
 write("stp", Dot3(dst="01:80:c2:00:00:00", src=A) / LLC(dsap=0x42, ssap=0x42, ctrl=3) / STP())
+# Spanning-tree BPDUs as bridges send them: the 802.3 length covers LLC and BPDU, the frame is
+# padded to the 60-octet minimum; a configuration BPDU and a rapid one (with its version-1 length).
+write("stp_padded", Dot3(dst="01:80:c2:00:00:00", src=A, len=38) / LLC(dsap=0x42, ssap=0x42, ctrl=3)
+      / STP(rootid=32768, rootmac=A, bridgeid=32768, bridgemac=A, portid=0x8001) / Padding(b"\0" * 8))
+write("rstp_padded", Dot3(dst="01:80:c2:00:00:00", src=A, len=39) / LLC(dsap=0x42, ssap=0x42, ctrl=3)
+      / STP(version=2, bpdutype=2, bpduflags=0x3c, rootid=32768, rootmac=A, bridgeid=32768, bridgemac=A,
+            portid=0x8002) / Raw(b"\0") / Padding(b"\0" * 7))
 write("cmd", Ether(dst=B, src=A, type=0x8909) / Raw(b"\x01\x01\x00\x01\x12\x34\x08\x00") / ip4)
 write("null_v4", b"\x02\x00\x00\x00" + bytes(ip4), linktype=0)
 write("null_v6", b"\x1c\x00\x00\x00" + bytes(ip6), linktype=0)

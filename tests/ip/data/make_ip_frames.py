@@ -87,6 +87,24 @@ save("ah_tunnel6", [E / ah_tunnel.encrypt(inner6)])
 tunnel6 = SecurityAssociation(ESP, spi=0x5005, crypt_algo="NULL", crypt_key=None, auth_algo="HMAC-SHA1-96",
                               auth_key=key, tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
 save("esp_tunnel6", [E / tunnel6.encrypt(inner6)])
+# Integrity check values of 16 and 32 octets (HMAC-SHA-256-128, HMAC-SHA-512-256, as IKE daemons
+# negotiate them today): tunnel mode over IPv4 and IPv6, transport mode; and an encrypted payload.
+for auth, akey, tag in (("SHA2-256-128", b"k" * 32, "sha256"), ("SHA2-512-256", b"k" * 64, "sha512")):
+    t4 = SecurityAssociation(ESP, spi=0x6006, crypt_algo="NULL", crypt_key=None, auth_algo=auth, auth_key=akey,
+                             tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
+    t6 = SecurityAssociation(ESP, spi=0x7007, crypt_algo="NULL", crypt_key=None, auth_algo=auth, auth_key=akey,
+                             tunnel_header=IPv6(src="2001:db8::1", dst="2001:db8::2"))
+    tr = SecurityAssociation(ESP, spi=0x8008, crypt_algo="NULL", crypt_key=None, auth_algo=auth, auth_key=akey)
+    save("esp_tunnel_" + tag, [E / t4.encrypt(inner4)])
+    save("esp_tunnel6_" + tag, [E / t4.encrypt(inner6)])
+    save("esp6_tunnel6_" + tag, [E / t6.encrypt(inner6)])
+    save("esp_udp_" + tag, [E / tr.encrypt(IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1111, dport=2222) /
+                                          (b"esp null " + tag.encode()))])
+    save("esp_tcp_" + tag, [E / tr.encrypt(IP(src="10.0.0.1", dst="10.0.0.2") / TCP(sport=1111, dport=2222, flags="PA") /
+                                          b"esp null tcp")])
+aes = SecurityAssociation(ESP, spi=0x9009, crypt_algo="AES-CBC", crypt_key=b"0123456789abcdef", auth_algo="SHA2-256-128",
+                          auth_key=b"k" * 32, tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
+save("esp_aes_tunnel", [E / aes.encrypt(inner4)])
 
 # A TCP conversation in which one client segment comes twice (a retransmission), closed by FIN
 # from both sides.

@@ -127,6 +127,8 @@ def tcp_reorder_capture(out):
     path = os.path.join(out, "dns_tcp_reordered.pcap")
     wrpcap(path, s.frames)
     write_expect(out, "dns_tcp_reordered", path, [])
+    # And what tshark's out-of-order reassembly makes of it.
+    write_expect(out, "dns_tcp_reordered_ooo", path, [], ["-o", "tcp.reassemble_out_of_order:TRUE"])
 
 
 def find_all(node, key, found):
@@ -141,9 +143,9 @@ def find_all(node, key, found):
             find_all(v, key, found)
 
 
-def write_expect(out, name, path, extra):
+def write_expect(out, name, path, extra, options=()):
     result = subprocess.run(["tshark", "-n", "-2", "-r", path, "-o", "ip.defragment:TRUE",
-                             "-o", "tcp.desegment_tcp_streams:TRUE", "-T", "json"],
+                             "-o", "tcp.desegment_tcp_streams:TRUE", *options, "-T", "json"],
                             capture_output=True, timeout=60, check=True)
     # Several PDUs of one protocol in a frame come as repeated keys: keep them all.
     class Repeated(list):

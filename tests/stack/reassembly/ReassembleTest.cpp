@@ -517,6 +517,27 @@ std::string DescribeSDUs(const CZuReassembleOut& out)
     return s;
 }
 
+// A TCP segment decoded four ways: live with the result record and the per-message cache, again
+// with the per-message cache (a trial decode), replayed from the result record, and replayed from
+// the result record loaded back from its stored blob.
+struct CFourDecodings
+{
+    CFourDecodings(CFixture& fx, const CZuDV* seg, int32_t msg)
+    {
+        CZu1MsgReassCache perMsg;
+        live = fx.Run(fx.tcpToApp.get(), seg, msg, &result, &perMsg);
+        trial = fx.Run(fx.tcpToApp.get(), seg, msg, &result, &perMsg);
+        replay = fx.Run(fx.tcpToApp.get(), seg, msg, &result, nullptr, false);
+        ZuSaveReassResult(result, blob);
+        CReassResult loaded;
+        EXPECT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+        stored = fx.Run(fx.tcpToApp.get(), seg, msg, &loaded, nullptr, false);
+    }
+    CReassResult result;
+    std::vector<BYTE> blob;
+    CZuReassembleOut live, trial, replay, stored;
+};
+
 // A segment that overlaps the stream's end by k octets (k = 1, a few, all but the segment's last
 // octet; at the start of a record, inside one, and over a record boundary), after two segments
 // that leave the stream at `first` octets (the overlapping one never starts where one of them
@@ -567,18 +588,11 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
             if (from == to) continue;
             SCOPED_TRACE("segment " + std::to_string(k));
             auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, all.substr(from, to - from));
-            const int32_t msg = static_cast<int32_t>(k);
-            CReassResult result;
-            CZu1MsgReassCache perMsg;
-            const CZuReassembleOut live = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            const CZuReassembleOut trial = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
-            const CZuReassembleOut replay = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, nullptr, false);
-            std::vector<BYTE> blob;
-            ZuSaveReassResult(result, blob);
-            CReassResult loaded;
-            ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+            const CFourDecodings four(fx, seg.get(), static_cast<int32_t>(k));
+            const CReassResult& result = four.result;
+            const CZuReassembleOut &live = four.live, &trial = four.trial, &replay = four.replay, &stored = four.stored;
+            const std::vector<BYTE>& blob = four.blob;
             EXPECT_EQ(blob.empty() ? 0 : blob[0], !result.HasOverlaps() ? (blob.empty() ? 0 : 7) : 8);
-            const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
             // The records whose ends the stream has reached.
             std::string records;
             for (const size_t recordEnd : {n1, n12, all.size()})
@@ -596,6 +610,104 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
         EXPECT_EQ(delivered, all.size());
     }
     ZuSetCurrentRegistry(was);
+}
+
+// A TCP stream that loses data: segments missing from the capture (a gap) and segments that come
+// later than those after them. Each case lists its segments as octet ranges of the stream and
+// the messages each gives. After a gap the message in progress ends as partial, and the stream
+// goes on where that message's length says it ends, or with the data after the gap when that
+// length is not known; a late segment that fills the gap completes the messages in it (the stream
+// joins in order when nothing after the gap went up yet); nothing is joined across a hole. Every
+// segment is also decoded again with the per-message cache and replayed from its result record,
+// in memory and from its stored blob: all give the live SDUs.
+TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
+{
+    const std::string qa = Dns(0xAAAA, "alpha");
+    const std::string qb = Dns(0xBBBB, "bravo-a-longer-message-in-the-middle-of-the-stream");
+    const std::string qc = Dns(0xCCCC, "charlie");
+    const std::string qd = Dns(0xDDDD, "delta");
+    const std::string all = qa + qb + qc + qd;
+    const size_t A = qa.size(), B = A + qb.size(), C = B + qc.size(), D = C + qd.size();
+    struct Step
+    {
+        size_t from, to;
+        std::string sdus;
+        bool retrans = false;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"resumes where the message in progress ends, the late piece completes it",
+         {{0, A + 4, qa}, {A + 10, C, qc}, {A + 4, A + 10, qb}, {C, D, qd}}},
+        {"waits while the data after the gap belong to the message in progress",
+         {{0, A + 3, qa}, {A + 6, A + 9, ""}, {A + 9, C, qc}, {A + 3, A + 6, qb}, {C, D, qd}}},
+        {"a message end that its one octet does not tell: the data after the gap start afresh",
+         {{0, A + 1, qa}, {B, C, qc}, {A + 1, B, qb}, {C, D, qd}}},
+        {"a gap at a message boundary", {{0, A, qa}, {B, D, qc + "|" + qd}, {A, B, qb}}},
+        {"data after the gap that start inside a message wait; the late piece joins both",
+         {{0, A, qa}, {A + 4, C, ""}, {A, A + 4, qb + "|" + qc}, {C, D, qd}}},
+        {"the late piece in two parts, the later one first",
+         {{0, A, qa}, {A + 4, C, ""}, {A + 2, A + 4, ""}, {A, A + 2, qb + "|" + qc}, {C, D, qd}}},
+        {"a late piece that brings data of the message before the gap again",
+         {{0, A + 4, qa}, {A + 10, C, qc}, {A + 2, A + 10, qb}, {C, D, qd}}},
+        {"the segment after the gap sent again",
+         {{0, A + 4, qa}, {A + 10, C, qc}, {A + 10, C, "", true}, {A + 4, A + 10, qb}, {C, D, qd}}},
+        {"a second gap gives up the first; the message in progress still tells where the stream goes on",
+         {{0, A + 4, qa}, {A + 8, A + 12, ""}, {C, D, qd}, {B, C, qc}}},
+        {"a segment inside the message in progress after the second gap",
+         {{0, A + 4, qa}, {A + 8, A + 12, ""}, {A + 20, A + 30, ""}, {A + 30, D, qc + "|" + qd}}},
+    };
+    CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFixture fx;
+        ZuSetCurrentRegistry(&fx.reg);
+        const int64_t isn = 0xFFFFFFE0; // the stream passes 2^32 on the way
+        for (size_t k = 0; k < c.steps.size(); ++k) {
+            const Step& s = c.steps[k];
+            SCOPED_TRACE("segment " + std::to_string(k) + " [" + std::to_string(s.from) + ", " + std::to_string(s.to) +
+                         ")");
+            auto seg = fx.Segment((isn + static_cast<int64_t>(s.from)) & 0xFFFFFFFF, all.substr(s.from, s.to - s.from));
+            const CFourDecodings four(fx, seg.get(), static_cast<int32_t>(k));
+            EXPECT_EQ(CFixture::Text(four.live), s.sdus);
+            EXPECT_EQ(!four.live.retrans.IsEmpty(), s.retrans);
+            for (const CZuReassembledSDU& sdu : four.live.sdus)
+                EXPECT_EQ(sdu.nAnomaly, 0);
+            // A decoding that takes a piece's SDUs from its records has no record of a message in
+            // progress that ended before a gap: its flag is that of the SDUs alone.
+            auto withoutFlag = [](std::string d) {
+                const size_t at = d.find(" partial ");
+                return at == std::string::npos ? d : d.erase(at, 10);
+            };
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.trial)), withoutFlag(DescribeSDUs(four.live)));
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.replay)), withoutFlag(DescribeSDUs(four.live)));
+            EXPECT_EQ(withoutFlag(DescribeSDUs(four.stored)), withoutFlag(DescribeSDUs(four.live)));
+        }
+    }
+    ZuSetCurrentRegistry(was);
+}
+
+// A late piece that brings data again that went up after the gap is an old segment, decoded
+// alone (nothing is decoded twice); the gap stays open for a piece that fills it.
+TEST(TcpStreamGaps, LatePieceIntoDataThatWentUpIsAnOldSegment)
+{
+    const std::string qa = Dns(0xAAAA, "alpha");
+    const std::string qb = Dns(0xBBBB, "bravo-a-longer-message-in-the-middle-of-the-stream");
+    const std::string qc = Dns(0xCCCC, "charlie");
+    const std::string all = qa + qb + qc;
+    const size_t A = qa.size(), B = A + qb.size(), C = B + qc.size();
+    CFixture fx;
+    RunSteps(fx, 7, {{0, all.substr(0, A + 4), qa}, {static_cast<int64_t>(A + 10), all.substr(A + 10), qc}});
+    // The late segment covers the gap and the answer that went up after it: decoded alone from
+    // its start (the tail of qb), it gives nothing, and the gap stays open.
+    auto late = fx.Segment(7 + A + 4, all.substr(A + 4, C - A - 4));
+    const CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), late.get(), 2);
+    EXPECT_EQ(CFixture::Text(out), "");
+    auto fill = fx.Segment(7 + A + 4, all.substr(A + 4, 6));
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), fill.get(), 3)), qb);
 }
 
 // ---- kinds without a data unit ------------------------------------------------------------

@@ -284,25 +284,35 @@ TEST_F(ReassemblyVsTshark, DnsOverTcpInAwkwardChunks)
             << id;
 }
 
-TEST_F(ReassemblyVsTshark, DnsOverTcpReorderedIsPinned)
+TEST_F(ReassemblyVsTshark, DnsOverTcpReorderedAsTsharkPlacesIt)
 {
-    // tshark decodes the segment that arrives early and leaves the late one out. Our TCP rule
-    // (kind 9) does not reorder: the early segment starts afresh after the gap (it begins a
-    // message, so 0x2003 comes out at once, as in tshark), and the late one, below the next
-    // expected number and not in the history, is an old segment decoded alone: 0x2002 comes out
-    // with the anomaly flag.
+    // The segment that arrives early follows a gap: it begins a message, so 0x2003 comes out at
+    // once, as tshark's default reassembly decodes it. The late one fills the gap: it is placed
+    // by its sequence number and 0x2002 comes out in its frame, as tshark's out-of-order
+    // reassembly decodes it, an ordinary message (no anomaly flag).
     CFixture fx;
     const std::vector<CFrame> frames = ReadPcap(P("dns_tcp_reordered.pcap"));
     const CExpect e = ReadExpect(P("dns_tcp_reordered.expect"));
+    const CExpect ooo = ReadExpect(P("dns_tcp_reordered_ooo.expect"));
     std::map<int, int> tcpre;
     std::map<int, std::string> sdus;
     std::map<int, CTcpFrameResult> ours = RunTcp(fx, frames, tcpre, sdus);
     ASSERT_EQ(e.frames.size(), 6u);
+    ASSERT_EQ(ooo.frames.size(), 6u);
     EXPECT_EQ(ours[4].dns, e.frames.at(4).dns);
     EXPECT_EQ(ours[5].dns, e.frames.at(5).dns);
     EXPECT_TRUE(e.frames.at(6).dns.empty());
+    const std::vector<int>& late = ooo.frames.at(6).dns;
+    ASSERT_FALSE(late.empty());
+    EXPECT_EQ(late.front(), 0x2002);
     EXPECT_EQ(ours[6].dns, std::vector<int>{0x2002});
-    EXPECT_EQ(ours[6].anomalies, 1);
+    for (int n = 4; n <= 6; ++n)
+        EXPECT_EQ(ours[n].anomalies, 0) << "frame " << n;
+    // Each message is exactly the two-octet length and the DNS message.
+    EXPECT_EQ(sdus.size(), 3u);
+    for (const auto& [id, bytes] : sdus)
+        EXPECT_EQ(bytes.size(), 2u + (static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1])))
+            << id;
 }
 
 } // namespace
