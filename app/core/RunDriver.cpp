@@ -170,7 +170,7 @@ CZuCommandState CZuRunDriver::GetCommandState(int32_t id) const
     case ZuCmd::Pause: st.enabled = s == kZuRunRunning; return st;
     case ZuCmd::Stop: st.enabled = s == kZuRunRunning || s == kZuRunPaused || s == kZuRunRecompiling; return st;
     case ZuCmd::Compile:
-        st.enabled = startable && flowchart && m_pDocument && m_pDocument->model && !m_pDocument->compiled;
+        st.enabled = startable && flowchart && m_pDocument && m_pDocument->model && !ZuIsCompiled(*m_pDocument);
         return st;
     case ZuCmd::CheckConstraints:
         st.enabled = idle;
@@ -200,6 +200,11 @@ CZuCommandState CZuRunDriver::GetCommandState(int32_t id) const
     }
     st.handled = false;
     return st;
+}
+
+bool ZuIsCompiled(const CZuRunDocument& doc)
+{
+    return doc.compiled && doc.model && doc.model->m_Compiled.bCompiledPresent;
 }
 
 bool CZuRunDriver::CompileFlowchart(bool resultFlag)
@@ -246,7 +251,7 @@ void CZuRunDriver::RunScript()
     CZuRunDocument* doc = flowchart ? m_pDocument : nullptr;
     if (fresh) {
         m_lastRun = CRunOutcome();
-        const bool needCompile = doc && doc->model && !doc->compiled;
+        const bool needCompile = doc && doc->model && !ZuIsCompiled(*doc);
         const CString status(kClearingLog);
         const bool showStatus = !status.IsEmpty();
         if (showStatus) {

@@ -26,6 +26,10 @@ struct CZuRunDocument
     bool selectionChanged = false;
 };
 
+// Whether the open flowchart needs no compile: compiled, and its model still holds the compiled
+// part (an edit of the flowchart drops it).
+bool ZuIsCompiled(const CZuRunDocument& doc);
+
 // Cell coordinates as the key of the breakpoint map.
 struct CZuCellCoordsHash
 {

@@ -37,6 +37,7 @@ struct CBenchRig
         }
         doc.model = &model;
         doc.compiled = true;
+        model.m_Compiled.bCompiledPresent = 1;
         driver.SetDocument(&doc);
     }
 };

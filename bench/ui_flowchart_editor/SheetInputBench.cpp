@@ -10,35 +10,15 @@
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
 
+#include "../../tests/ui_flowchart_editor/model/QuietInputHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace {
 
-class NullHost : public IZuSheetInputHost
-{
-public:
-    int32_t SheetIndex() const override { return 0; }
-    ZuIPoint ToLogical(ZuIPoint d) const override { return d; }
-    ZuIPoint ToDevice(ZuIPoint l) const override { return l; }
-    ZuIRect ClientRect() const override { return {0, 0, 7400, 4300}; }
-    void BeginCapture() override {}
-    void EndCapture() override {}
-    void Invalidate(bool) override {}
-    void SetStatusText(const CString&) override {}
-    void SetBlockTooltip(const ZuIRect*, const CString&) override {}
-    int32_t TabAt(ZuIPoint) const override { return -1; }
-    void SelectSheet(int32_t) override {}
-    void SetPanAnchor(ZuIPoint) override {}
-    void PanTo(ZuIPoint) override {}
-    void RecordUndoStep(int32_t) override {}
-    bool IsBusy() const override { return false; }
-    void Beep() override {}
-    void ScrollCells(int32_t, int32_t) override {}
-    void ScrollLines(int32_t, int32_t) override {}
-    void ShowContextMenu(const std::vector<CZuMenuItem>&) override {}
-};
+using NullHost = CZuQuietInputHost;
 
 // 1,000 blocks in rows of 34 with three segments each.
 void Build(CZuDocSDL& doc)

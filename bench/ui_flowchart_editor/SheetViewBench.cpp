@@ -7,37 +7,13 @@
 #include "ui/flowchart_editor/model/SheetGeometry.h"
 #include "ui/flowchart_editor/model/UndoList.h"
 
+#include "SheetBenchDocs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace {
-
-const int32_t kKinds[] = {kZuCellOperations, kZuCellDecision, kZuCellState, kZuCellNote, kZuCellTrigger};
-
-// count blocks on sheets of up to 1,000 blocks each, three segments per block on each sheet.
-void Build(CZuDocSDL& doc, int32_t count, size_t noteBytes = 16)
-{
-    CZuSDL& m = doc.m_SDL;
-    const std::string noteText(noteBytes, 'n');
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t sheet = i / 1000;
-        while (m.m_Sheets.GetSize() <= sheet)
-            m.m_Sheets.Add(CZuSDLSheet());
-        const int32_t j = i % 1000;
-        CZuSDLCell* cell = m.m_Nodes.m_Cells.AddNewFresh();
-        cell->SetKind(kKinds[i % 5]);
-        cell->SetOwnText(noteText.c_str());
-        auto* pos = m.m_Sheets[sheet].m_CellsOnSheet.AddNew(cell->m_TID);
-        const int32_t col = 1 + (j % 34) * 3, row = 1 + (j / 34) * 3;
-        pos->m_X = 70 * col;
-        pos->m_Y = 42 * row;
-        CZuSDLSheet& s = m.m_Sheets[sheet];
-        s.LinkAt(col, row + 1, 1) = 1;
-        s.LinkAt(col, row + 2, 1) = 1;
-        s.LinkAt(col, row + 2, 0) = 1;
-    }
-}
 
 std::vector<BYTE> Store(CZuDocSDL& doc)
 {
@@ -69,7 +45,7 @@ void Paint(CZuRecordingPainter& p, const CZuDocSDL& doc, int32_t zoom, bool back
 void BM_OpenToFirstPaintedSheet(benchmark::State& state)
 {
     CZuDocSDL source;
-    Build(source, 5000);
+    ZuBenchBuildSheets(source, 5000);
     const std::vector<BYTE> bytes = Store(source);
     for (auto _ : state) {
         CZuDocSDL doc;
@@ -91,7 +67,7 @@ BENCHMARK(BM_OpenToFirstPaintedSheet)->Unit(benchmark::kMillisecond);
 void BM_PaintFullSheet(benchmark::State& state)
 {
     CZuDocSDL doc;
-    Build(doc, 1000);
+    ZuBenchBuildSheets(doc, 1000);
     const int32_t zoom = int32_t(state.range(0));
     size_t figures = 0;
     for (auto _ : state) {
@@ -107,7 +83,7 @@ BENCHMARK(BM_PaintFullSheet)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMil
 void BM_HoverRepaint(benchmark::State& state)
 {
     CZuDocSDL doc;
-    Build(doc, 1000);
+    ZuBenchBuildSheets(doc, 1000);
     const CZuSDLCellOnSheet& pos = *doc.m_SDL.m_Sheets[0].m_CellsOnSheet[500];
     doc.m_HoverOnCell = 1;
     doc.m_HoverCellTID = pos.m_TID;
@@ -142,7 +118,7 @@ void BM_UndoSnapshot(benchmark::State& state)
     // Notes carry the bulk: 2,000 blocks with texts sized for the wanted document size.
     const size_t megabytes = size_t(state.range(0));
     CZuDocSDL doc;
-    Build(doc, 2000, megabytes * 1024 * 1024 / 2000 * 5 / 1);
+    ZuBenchBuildSheets(doc, 2000, megabytes * 1024 * 1024 / 2000 * 5 / 1);
     CZuUndoList undo;
     undo.Start(doc, CZuSheetViewState(), 0);
     for (auto _ : state) {
@@ -162,7 +138,7 @@ void BM_MemoryAfterEdits(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state) {
         CZuDocSDL doc;
-        Build(doc, 200);
+        ZuBenchBuildSheets(doc, 200);
         CZuUndoList undo;
         undo.Start(doc, CZuSheetViewState(), 0);
         for (int i = 0; i < 1000; ++i) {

@@ -30,6 +30,7 @@ protected:
         doc.model = &model;
         doc.path = P("Main.qdl").c_str();
         doc.compiled = true;
+        model.m_Compiled.bCompiledPresent = 1;
         driver.SetDocument(&doc);
     }
     void Touch(const std::string& relative, time_t seconds)

@@ -53,6 +53,7 @@ struct CRig
         doc.model = &model;
         doc.path = "/work/poll.qdl";
         doc.compiled = true;
+        model.m_Compiled.bCompiledPresent = 1;
         driver.SetDocument(&doc);
     }
 };
@@ -220,6 +221,7 @@ TEST(RunDriver, RunCompilesFirstWhenNeededAndStopsOnFailure)
         std::vector<std::string> messages;
     } cases[] = {
         {"compiled model runs at once", true, 1, 0, 1, {}},
+        {"an edit since the compile dropped the compiled part: compiles again, then runs", true, 1, 1, 1, {}},
         {"uncompiled model compiles silently, then runs", false, 1, 1, 1, {}},
         {"failed compile writes the line and does not run", false, 0, 1, 0, {"Compilation failed/0"}},
     };
@@ -227,6 +229,8 @@ TEST(RunDriver, RunCompilesFirstWhenNeededAndStopsOnFailure)
         SCOPED_TRACE(c.what);
         CRig rig;
         rig.doc.compiled = c.compiled;
+        // The sheet view's undo step drops the model's compiled part after every edit.
+        if (std::string(c.what).find("an edit") == 0) rig.model.m_Compiled.bCompiledPresent = 0;
         rig.engine.compileResult = c.compileResult;
         rig.driver.m_nVerbosity = 6;
         rig.driver.OnRun();

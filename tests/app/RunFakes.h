@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/RunDriver.h"
+#include "flowchart/model/SDL.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -179,10 +180,12 @@ class CFakeEngine : public IZuRunEngine
 public:
     int32_t GetLanguageKind() override { return kind; }
     void ResetEventCounter() override { ++counterResets; }
-    int32_t Compile(CZuSDL&, const CString&, const CArrayEx<CString>&, CZuEngine::CEventCallback event,
+    int32_t Compile(CZuSDL& model, const CString&, const CArrayEx<CString>&, CZuEngine::CEventCallback event,
                     CZuEngine::CPollCallback poll, void* data, int32_t& changed) override
     {
         ++compiles;
+        // As the compiler does: a model that compiles holds its compiled part.
+        model.m_Compiled.bCompiledPresent = compileResult ? 1 : 0;
         changed = compileChanges;
         for (const CPollStep& s : compilePolls)
             Play(s, poll, data);

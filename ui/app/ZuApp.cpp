@@ -14,6 +14,7 @@
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/widgets/app/WxText.h"
 
@@ -129,6 +130,20 @@ public:
         if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ClosePopupOwnedWindows();
     }
     bool IsWaitDialogCancelled() override { return ZuIsWaitDialogCancelled(); }
+    // The block where the run pauses, shown on its sheet and selected, and painted before the
+    // pause waits for input; no cell clears the selection.
+    void ShowCell(const CZuSDLCellCoords* cell) override
+    {
+        CZuViewSDLSheet* view = ZuGetSheetView();
+        if (!view) return;
+        view->ShowCell(cell ? *cell : CZuSDLCellCoords());
+        view->Update();
+    }
+    bool IsSelectedBlockBreakpoint() override
+    {
+        const CZuViewSDLSheet* view = ZuGetSheetView();
+        return view && view->IsSelectedBlockBreakpoint();
+    }
     void UpdateToolbar() override
     {
         if (wxFrame* frame = ZuGetMainFrame()) frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -457,4 +472,11 @@ void CZuApp::OnDocumentShown(CZuFlowchartDocument* doc)
         if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetOutputLayout(flowchart);
     };
     ZuOnDocumentShown(s, GetEngineKind() == 0, m_bSaveAfterLoad != FALSE);
+    // A selection the user makes while a run is paused stays when the run goes on.
+    if (CZuViewSDLSheet* view = ZuGetSheetView())
+        view->m_onUserSelection = [] {
+            CZuApp* app = ZuGetApp();
+            CZuRunDocument* run = app ? app->GetDocSDL() : nullptr;
+            if (run && app->IsPaused()) run->selectionChanged = true;
+        };
 }

@@ -3,6 +3,7 @@
 #include "ui/flowchart_editor/NodeChooser.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/flowchart_editor/WxPainter.h"
+#include "ui/widgets/app/UiTrace.h"
 
 #include "flowchart/edit/BlockEdit.h"
 
@@ -178,6 +179,17 @@ CZuSDLComboDlg::CZuSDLComboDlg(BYTE* result, wxPoint screen, wxWindow* parent, i
             e.Skip();
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        // Where the popup and its items show, for the acceptance suite.
+        if (e.IsShown() && ZuUiTraceOn()) {
+            const wxPoint at = ClientToScreen(wxPoint(0, 0));
+            ZuUiTrace("popup", {{"x", std::to_string(at.x)},
+                                {"y", std::to_string(at.y)},
+                                {"columns", std::to_string(m_columns)},
+                                {"rows", std::to_string(m_rows)},
+                                {"item_w", std::to_string(m_itemW)},
+                                {"item_h", std::to_string(m_itemH)},
+                                {"count", std::to_string(m_count)}});
+        }
         if (e.IsShown() && !HasCapture())
             CallAfter([this] {
                 if (IsModal() && !HasCapture()) CaptureMouse();

@@ -1,6 +1,7 @@
 #include "ui/flowchart_editor/SDLStencil.h"
 
 #include "ui/flowchart_editor/WxPainter.h"
+#include "ui/widgets/app/UiTrace.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
@@ -35,6 +36,25 @@ void CZuSDLStencil::OnPaint(wxPaintEvent&)
     colours.face = ZuMakeRGB(face.Red(), face.Green(), face.Blue());
     CZuWxPainter painter(dc);
     ZuDrawStencil(painter, m_model, c.x, c.y, colours);
+    if (ZuUiTraceOn()) {
+        // Where each tool shows on the screen and which one is chosen, for the acceptance suite.
+        const wxPoint at = ClientToScreen(wxPoint(0, 0));
+        std::string tools;
+        for (int32_t i = 0; i < ZU_STENCIL_TOOL_COUNT; ++i) {
+            const CZuStencilCell& cell = m_model.Cell(i);
+            if (i) tools += ';';
+            tools += std::to_string(cell.type);
+            tools += ':';
+            tools += std::to_string(at.x + cell.x * ZU_STENCIL_ZOOM / 256);
+            tools += ',';
+            tools += std::to_string(at.y + cell.y * ZU_STENCIL_ZOOM / 256);
+        }
+        const std::string key = tools + "|" + std::to_string(m_model.GetSelectedTool());
+        if (key != m_lastTrace) {
+            m_lastTrace = key;
+            ZuUiTrace("palette", {{"tools", tools}, {"selected", std::to_string(m_model.GetSelectedTool())}});
+        }
+    }
 }
 
 void CZuSDLStencil::OnSize(wxSizeEvent& event)

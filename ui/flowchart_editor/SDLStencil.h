@@ -7,6 +7,8 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <string>
+
 class CZuSDLStencil : public wxWindow
 {
 public:
@@ -27,4 +29,5 @@ private:
 
     CZuStencilModel& m_model;
     wxTimer m_hoverTimer;
+    std::string m_lastTrace;
 };

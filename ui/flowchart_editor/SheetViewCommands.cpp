@@ -8,6 +8,7 @@
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/controls/SmallDialogs.h"
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -15,6 +16,7 @@
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dataobj.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -80,7 +82,7 @@ void Warn(const CString& text)
 
 void Invalidate(CZuViewSDLSheet& view)
 {
-    view.Refresh(false);
+    view.InvalidateLook();
 }
 
 void Changed(CZuViewSDLSheet& view)
@@ -385,7 +387,9 @@ bool ZuSheetViewPaste(CZuViewSDLSheet& view, bool inverted)
     return true;
 }
 
-bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
+namespace {
+
+bool RunCommand(CZuViewSDLSheet& view, int32_t id)
 {
     CZuDocSDL* doc = view.GetDocument();
     if (!doc) return false;
@@ -456,18 +460,41 @@ bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
     }
 }
 
+} // namespace
+
+bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
+{
+    // What the command changes on the sheet is repainted, blocks whose texts or marks it changed
+    // among it.
+    CZuViewSDLSheet::CInputScope scope(view, true);
+    return RunCommand(view, id);
+}
+
+std::unique_ptr<wxMenu> ZuMakeSheetMenu(const std::vector<CZuMenuItem>& items)
+{
+    auto menu = std::make_unique<wxMenu>();
+    for (const CZuMenuItem& item : items)
+        if (item.command == 0)
+            menu->AppendSeparator();
+        else
+            menu->Append(ZuToWxId(UINT(item.command)), wxString::FromUTF8(item.text.GetString()));
+    return menu;
+}
+
 void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target)
 {
+    // The menus carry the toolkit's ids for the command ids (most lie above its range).
     for (const CZuSheetCommand& c : ZuSheetCommands()) {
         const int32_t id = c.id;
         if (id == ZU_CMD_PRINT || id == ZU_CMD_PRINT_DIRECT || id == ZU_CMD_PRINT_PREVIEW) continue;
+        const int wxId = ZuToWxId(UINT(id));
         target.Bind(
             wxEVT_MENU,
             [&view, id](wxCommandEvent&) {
                 if (ZuSheetViewCommandEnabled(view, id)) ZuRunSheetViewCommand(view, id);
             },
-            id);
+            wxId);
         target.Bind(
-            wxEVT_UPDATE_UI, [&view, id](wxUpdateUIEvent& e) { e.Enable(ZuSheetViewCommandEnabled(view, id)); }, id);
+            wxEVT_UPDATE_UI, [&view, id](wxUpdateUIEvent& e) { e.Enable(ZuSheetViewCommandEnabled(view, id)); }, wxId);
     }
 }

@@ -8,9 +8,14 @@
 #include "ui/flowchart_editor/model/InsertData.h"
 #include "ui/flowchart_editor/model/SheetCommandTable.h"
 
+#include "ui/flowchart_editor/model/SheetInput.h"
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CZuViewSDLSheet;
+class wxMenu;
 class wxWindow;
 
 // What the commands reach outside the flowchart editor. An unset list editor leaves its
@@ -55,6 +60,8 @@ bool ZuSheetViewCopy(CZuViewSDLSheet& view);
 bool ZuSheetViewPaste(CZuViewSDLSheet& view, bool inverted);
 // InsertData of the view (paste and drop).
 bool ZuSheetViewInsertData(CZuViewSDLSheet& view, const CZuClipData& data, bool inverted);
+// A popup menu of the items: each command under the toolkit's id for it (ZuToWxId).
+std::unique_ptr<wxMenu> ZuMakeSheetMenu(const std::vector<CZuMenuItem>& items);
 // The commands of the menus that the view and its tab strip pop up, with their enable rules,
 // handled where the menu was shown.
 void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target);

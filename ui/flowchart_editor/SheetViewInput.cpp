@@ -5,6 +5,8 @@
 #include "ui/flowchart_editor/ViewSDL.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
+#include "ui/widgets/model/ViewRules.h"
+
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
 
@@ -140,11 +142,7 @@ public:
         m_v.m_scrollTimer.Stop();
         if (m_v.HasCapture()) m_v.ReleaseMouse();
     }
-    void Invalidate(bool now) override
-    {
-        m_v.Refresh(false);
-        if (now) m_v.Update();
-    }
+    void Invalidate(bool now) override { m_v.InvalidateLook(now); }
     void SetStatusText(const CString& text) override
     {
         if (text == m_status) return;
@@ -188,13 +186,7 @@ public:
     void ScrollLines(int32_t dx, int32_t dy) override { ScrollBy(dx, dy); }
     void ShowContextMenu(const std::vector<CZuMenuItem>& items) override
     {
-        wxMenu menu;
-        for (const CZuMenuItem& item : items)
-            if (item.command == 0)
-                menu.AppendSeparator();
-            else
-                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
-        m_v.PopupMenu(&menu);
+        m_v.PopupMenu(ZuMakeSheetMenu(items).get());
     }
 
 private:
@@ -265,17 +257,7 @@ void CZuViewSDLSheet::BindInput()
     Bind(wxEVT_LEFT_DCLICK, &CZuViewSDLSheet::OnMouseEvent, this);
     Bind(wxEVT_RIGHT_DOWN, &CZuViewSDLSheet::OnMouseEvent, this);
     Bind(wxEVT_RIGHT_UP, &CZuViewSDLSheet::OnMouseEvent, this);
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-        e.Skip();
-        CallAfter([this] {
-            if (CZuSheetInput* in = Input()) {
-                const wxPoint p = ScreenToClient(wxGetMousePosition());
-                ZuInputKeys keys;
-                keys.ctrl = wxGetKeyState(WXK_CONTROL);
-                in->MouseMove({p.x, p.y}, keys);
-            }
-        });
-    });
+    Bind(wxEVT_MOUSEWHEEL, &CZuViewSDLSheet::OnMouseWheel, this);
     Bind(wxEVT_KEY_DOWN, &CZuViewSDLSheet::OnKeyDown, this);
     Bind(wxEVT_SET_CURSOR, &CZuViewSDLSheet::OnSetCursor, this);
     Bind(wxEVT_TIMER, &CZuViewSDLSheet::OnScrollTimer, this, ZU_AUTOSCROLL_TIMER);
@@ -305,6 +287,9 @@ void CZuViewSDLSheet::OnMouseEvent(wxMouseEvent& e)
     const ZuIPoint p{e.GetX(), e.GetY()};
     const ZuInputKeys keys = KeysOf(e);
     const wxEventType t = e.GetEventType();
+    // Hovering, dragging and dropping a move change places and marks only; a press, a double
+    // click or a context menu may open an editor or run a command that changes blocks.
+    CInputScope scope(*this, t != wxEVT_MOTION && t != wxEVT_LEFT_UP);
     if (t == wxEVT_MOTION) {
         in->MouseMove(p, keys);
     } else if (t == wxEVT_LEFT_DOWN) {
@@ -322,6 +307,41 @@ void CZuViewSDLSheet::OnMouseEvent(wxMouseEvent& e)
     }
 }
 
+void CZuViewSDLSheet::OnMouseWheel(wxMouseEvent& e)
+{
+    // Ctrl zooms and Shift does nothing, as the zoom view does; a plain notch scrolls three rows
+    // of the grid (three columns on a horizontal wheel) at the zoom.
+    if (ZuZoomWheelAction(ZuMouseKeyFlags(e), e.GetWheelRotation()) != ZuWheelAction::Scroll) {
+        e.Skip();
+    } else {
+        const bool across = e.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+        const int32_t step = across ? CZuSDLSheet::kColWidth : CZuSDLSheet::kRowHeight;
+        const int32_t pixels = ZuWheelScrollPixels(m_geo.zoom, step, e.GetWheelRotation(), e.GetWheelDelta(),
+                                                   ZU_WHEEL_GRID_STEPS, m_wheelCarry[across ? 1 : 0]);
+        ReadScroll();
+        const ZuIPoint limit = m_geo.ScrollLimit();
+        // A wheel turned away from the user shows what lies above; a tilt to the right what lies
+        // to the right.
+        const int32_t x = across ? std::clamp(m_geo.scrollX + pixels, 0, std::max(0, limit.x)) : m_geo.scrollX;
+        const int32_t y = across ? m_geo.scrollY : std::clamp(m_geo.scrollY - pixels, 0, std::max(0, limit.y));
+        if (x != m_geo.scrollX || y != m_geo.scrollY) {
+            Scroll(x, y);
+            ReadScroll();
+            Refresh(false);
+        }
+    }
+    // The hover follows the content under the cursor.
+    CallAfter([this] {
+        CInputScope scope(*this, false);
+        if (CZuSheetInput* in = Input()) {
+            const wxPoint p = ScreenToClient(wxGetMousePosition());
+            ZuInputKeys keys;
+            keys.ctrl = wxGetKeyState(WXK_CONTROL);
+            in->MouseMove({p.x, p.y}, keys);
+        }
+    });
+}
+
 void CZuViewSDLSheet::OnKeyDown(wxKeyEvent& e)
 {
     int32_t key = 0;
@@ -335,6 +355,7 @@ void CZuViewSDLSheet::OnKeyDown(wxKeyEvent& e)
     // The arrow keys move the selection; they do not also scroll the window by a line (the
     // scroll helper's own handling of them), the move scrolls where it needs to.
     if (key) {
+        CInputScope scope(*this, false);
         if (CZuSheetInput* in = Input()) in->ArrowKey(key);
         return;
     }
@@ -364,6 +385,7 @@ void CZuViewSDLSheet::OnSetCursor(wxSetCursorEvent& e)
 
 void CZuViewSDLSheet::OnScrollTimer(wxTimerEvent&)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
@@ -374,6 +396,7 @@ void CZuViewSDLSheet::OnScrollTimer(wxTimerEvent&)
 
 void CZuViewSDLSheet::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in || in->DragMode() == ZU_DRAG_NONE) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
@@ -392,13 +415,18 @@ void CZuViewSDLSheet::OnIdleHover()
         auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
         if (top && !top->IsActive()) UnsetToolTip();
     }
-    if (!m_doc || !m_input) return;
+    // The input of an earlier document of this view is not asked (its document may be gone).
+    if (!m_doc || !m_input || m_inputDoc != m_doc) return;
     const wxPoint p = ScreenToClient(wxGetMousePosition());
-    m_input->IdleHover(GetClientRect().Contains(p));
+    const bool inside = GetClientRect().Contains(p);
+    if (!m_input->IdleHoverPending(inside)) return;
+    CInputScope scope(*this, false);
+    m_input->IdleHover(inside);
 }
 
 bool CZuViewSDLSheet::HandleDragOver(const CZuDragPayload& payload, wxPoint p, bool enter)
 {
+    CInputScope scope(*this, false);
     CZuSheetInput* in = Input();
     if (!in) return false;
     ZuInputKeys keys;
@@ -415,6 +443,7 @@ bool CZuViewSDLSheet::HandleDragOver(const CZuDragPayload& payload, wxPoint p, b
 
 bool CZuViewSDLSheet::HandleDrop(const CZuDroppedData& data)
 {
+    CInputScope scope(*this, true);
     CZuSheetInput* in = Input();
     if (!in) return false;
     const bool inverted = wxGetKeyState(WXK_SHIFT);

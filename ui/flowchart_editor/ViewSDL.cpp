@@ -32,13 +32,7 @@ bool CZuViewSDL::Create(wxWindow* parent, CZuDocSDL* doc, wxWindowID id)
             wxBell();
             return;
         }
-        wxMenu menu;
-        for (const CZuMenuItem& item : ZuSheetTabMenu())
-            if (item.command == 0)
-                menu.AppendSeparator();
-            else
-                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
-        GetTabControl()->PopupMenu(&menu);
+        GetTabControl()->PopupMenu(ZuMakeSheetMenu(ZuSheetTabMenu()).get());
     });
     ZuBindSheetViewCommands(*m_sheetView, *GetTabControl());
     m_sheetView->SetDocument(doc);

@@ -1,18 +1,21 @@
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
 #include "ui/flowchart_editor/ViewSDL.h"
+#include "ui/flowchart_editor/WxGlyphs.h"
 #include "ui/flowchart_editor/WxPainter.h"
 #include "ui/flowchart_editor/model/SheetList.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/controls/SmallDialogs.h"
 
 #include "flowchart/edit/SheetEdit.h"
 
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
+#include <wx/rawbmp.h>
+#include <wx/region.h>
 
 #include <algorithm>
 
@@ -79,12 +82,21 @@ void CZuViewSDLSheet::RebuildSheetTabs()
 {
     if (!m_tabs || !m_doc) return;
     const int keep = std::max(0, m_tabs->GetCurSel());
-    while (m_tabs->GetTabCount() > 0)
-        m_tabs->DeleteTab(m_tabs->GetTabCount() - 1);
+    // The tabs that stay only get their texts: deleting the page that holds this view would
+    // hide it and give it the size of a fresh page until the next layout, and what the view
+    // computes meanwhile (scrolling a block into view after an undo) would use that size.
     const auto& sheets = m_doc->m_SDL.m_Sheets;
-    for (int32_t i = 0; i < sheets.GetSize(); ++i)
-        m_tabs->InsertTab(i, wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString()));
-    SelectSheet(std::min(keep, int(sheets.GetSize()) - 1));
+    const int count = int(sheets.GetSize());
+    while (m_tabs->GetTabCount() > count)
+        m_tabs->DeleteTab(m_tabs->GetTabCount() - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        const wxString text = wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString());
+        if (i < m_tabs->GetTabCount())
+            m_tabs->GetTabControl()->SetPageText(size_t(i), text);
+        else
+            m_tabs->InsertTab(i, text);
+    }
+    SelectSheet(std::min(keep, count - 1));
 }
 
 void CZuViewSDLSheet::SelectSheet(int index)
@@ -249,7 +261,98 @@ CZuSheetViewState CZuViewSDLSheet::GetViewState() const
 void CZuViewSDLSheet::Changed()
 {
     if (m_updateAllViews) m_updateAllViews();
+    InvalidateLook();
+}
+
+void CZuViewSDLSheet::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    if (m_refreshLog) m_refreshLog->push_back(rect ? *rect : wxRect(GetClientSize()));
+    CZoomView::Refresh(eraseBackground, rect);
+}
+
+void CZuViewSDLSheet::InvalidateLook(bool now)
+{
+    if (m_inputDepth > 0) {
+        if (now) {
+            RepaintDamage();
+            Update();
+        }
+        return;
+    }
     Refresh(false);
+    if (now) Update();
+}
+
+void CZuViewSDLSheet::TakeLook(CZuSheetLook& look, bool contents)
+{
+    ReadScroll();
+    int32_t previewType = 0;
+    ZuIPoint previewPoint;
+    if (m_input && m_inputDoc == m_doc) {
+        previewType = m_input->PreviewType();
+        previewPoint = m_input->PreviewPoint();
+    }
+    if (m_doc) ZuTakeSheetLook(*m_doc, GetCurrentSheetIndex(), m_geo.zoom, previewType, previewPoint, contents, look);
+    look.view = {GetCurrentSheetIndex(), m_geo.zoom,    m_geo.scrollX, m_geo.scrollY, m_geo.originX,
+                 m_geo.originY,          m_geo.clientW, m_geo.clientH, m_doc ? 1 : 0};
+}
+
+void CZuViewSDLSheet::RepaintDamage()
+{
+    CZuSheetLook now;
+    std::vector<ZuIRect> rects;
+    bool pieces = false;
+    try {
+        TakeLook(now, m_inputContents);
+        pieces = ZuSheetDamage(m_lookBefore, now, rects);
+    } catch (CException&) {
+        pieces = false;
+    }
+    if (!pieces) {
+        Refresh(false);
+    } else {
+        const wxRect client(GetClientSize());
+        for (const ZuIRect& r : rects) {
+            const ZuIRect d = m_geo.LogicalToDeviceRect(r);
+            wxRect w(wxPoint(d.left - ZU_DAMAGE_PIXELS, d.top - ZU_DAMAGE_PIXELS),
+                     wxPoint(d.right + ZU_DAMAGE_PIXELS, d.bottom + ZU_DAMAGE_PIXELS));
+            w.Intersect(client);
+            if (!w.IsEmpty()) RefreshRect(w, false);
+        }
+    }
+    m_lookBefore = std::move(now);
+}
+
+CZuViewSDLSheet::CInputScope::CInputScope(CZuViewSDLSheet& view, bool contents) : m_view(view)
+{
+    if (m_view.m_inputDepth++ > 0) return;
+    m_view.m_inputContents = contents;
+    try {
+        m_view.TakeLook(m_view.m_lookBefore, contents);
+    } catch (CException&) {
+        m_view.m_lookBefore = CZuSheetLook();
+    }
+    m_view.m_selectionAtInput = m_view.m_lookBefore.selection;
+}
+
+CZuViewSDLSheet::CInputScope::~CInputScope()
+{
+    if (--m_view.m_inputDepth > 0) return;
+    m_view.RepaintDamage();
+    if (m_view.m_lookBefore.selection != m_view.m_selectionAtInput && m_view.m_onUserSelection)
+        m_view.m_onUserSelection();
+}
+
+bool CZuViewSDLSheet::IsSelectedBlockBreakpoint() const
+{
+    const CZuSDLSheet* sheet = GetSheet();
+    if (!sheet || !m_doc || m_doc->CountSelectedIn(*sheet) != 1) return false;
+    for (int32_t i = 0; i < m_doc->m_Selection.GetSize(); ++i)
+        if (sheet->m_CellsOnSheet.Find(m_doc->m_Selection[i])) {
+            const CZuSDLCell* cell = m_doc->m_SDL.m_Nodes.m_Cells.Find(m_doc->m_Selection[i]);
+            return cell && cell->m_Breakpoint;
+        }
+    return false;
 }
 
 void CZuViewSDLSheet::RecordUndoStep(int sheetOverride)
@@ -320,11 +423,9 @@ void CZuViewSDLSheet::OnScroll(wxScrollWinEvent& event)
     CallAfter([this] { Refresh(false); });
 }
 
-void CZuViewSDLSheet::DrawView(wxDC& dc)
+void CZuViewSDLSheet::PaintSheet(IZuPainter& painter, const ZuIRect& device)
 {
-    ReadScroll();
     if (!m_doc) return;
-    CZuWxPainter painter(dc);
     CZuSheetPaintState st;
     st.sheet = GetCurrentSheetIndex();
     st.zoom = m_geo.zoom;
@@ -337,17 +438,147 @@ void CZuViewSDLSheet::DrawView(wxDC& dc)
         st.previewType = m_input->PreviewType();
         st.previewPoint = m_input->PreviewPoint();
     }
+    const ZuIPoint va = m_geo.DeviceToLogical({0, 0});
+    const ZuIPoint vb = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});
+    st.visible = {va.x, va.y, vb.x, vb.y};
     ZuDrawSheetBackground(painter, *m_doc, st);
-    const ZuIPoint a = m_geo.DeviceToLogical({0, 0});
-    const ZuIPoint b = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});
+    // The cells meeting the rectangle, with a pixel of room for their outlines.
+    const ZuIPoint a = m_geo.DeviceToLogical({device.left - 2, device.top - 2});
+    const ZuIPoint b = m_geo.DeviceToLogical({device.right + 2, device.bottom + 2});
     ZuDrawCells(painter, *m_doc, st, {a.x, a.y, b.x, b.y}, z);
+}
+
+std::vector<ZuIRect> CZuViewSDLSheet::RenderRects(const std::vector<ZuIRect>& rects)
+{
+    std::vector<ZuIRect> shown;
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0 || !m_doc) return shown;
+    if (m_frame.width != client.x || m_frame.height != client.y) m_frame.Resize(client.x, client.y);
+    // The glyph cache lets go of its glyphs only between paints.
+    CZuGlyphCache& glyphs = ZuSheetGlyphs();
+    glyphs.Trim();
+    for (const ZuIRect& r : rects) {
+        const ZuIRect c{std::max(0, r.left), std::max(0, r.top), std::min(client.x, r.right),
+                        std::min(client.y, r.bottom)};
+        if (c.left >= c.right || c.top >= c.bottom) continue;
+        CZuRasterPainter painter(m_frame, glyphs, c);
+        PaintSheet(painter, c);
+        shown.push_back(c);
+    }
+    return shown;
+}
+
+wxBitmap CZuViewSDLSheet::FrameBitmap(const ZuIRect& c) const
+{
+    // A new bitmap written through its raw pixels: the toolkit takes it as it is when it is drawn
+    // (a bitmap made from an image, or one written again after being drawn, is converted whole).
+    wxBitmap bitmap(c.Width(), c.Height(), 24);
+    wxNativePixelData data(bitmap);
+    if (!data) return bitmap;
+    wxNativePixelData::Iterator row(data);
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        wxNativePixelData::Iterator p = row;
+        const uint32_t* src = m_frame.Row(y) + c.left;
+        for (int32_t x = c.left; x < c.right; ++x, ++p, ++src) {
+            p.Red() = static_cast<unsigned char>(*src >> 16);
+            p.Green() = static_cast<unsigned char>(*src >> 8);
+            p.Blue() = static_cast<unsigned char>(*src);
+        }
+        row.OffsetY(data, 1);
+    }
+    return bitmap;
+}
+
+void CZuViewSDLSheet::PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects)
+{
+    // Each rectangle goes to the window as a bitmap of its own size: a small repaint stays small.
+    for (const ZuIRect& c : RenderRects(rects))
+        dc.DrawBitmap(FrameBitmap(c), c.left, c.top);
+}
+
+wxBitmap CZuViewSDLSheet::PaintBitmap()
+{
+    ReadScroll();
+    const ZuIRect all{0, 0, m_geo.clientW, m_geo.clientH};
+    return RenderRects({all}).empty() ? wxBitmap() : FrameBitmap(all);
+}
+
+void CZuViewSDLSheet::DrawView(wxDC& dc)
+{
+    ReadScroll();
+    PaintRects(dc, {{0, 0, m_geo.clientW, m_geo.clientH}});
 }
 
 void CZuViewSDLSheet::OnPaint(wxPaintEvent&)
 {
-    // One off-screen bitmap of the client size; the background is never erased.
-    wxAutoBufferedPaintDC dc(this);
-    DrawView(dc);
+    // Only what the window asks for is drawn; the background is never erased.
+    wxPaintDC dc(this);
+    ReadScroll();
+    std::vector<ZuIRect> rects;
+    for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+        const wxRect r = it.GetRect();
+        rects.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    // A region of many pieces is drawn as one rectangle.
+    if (rects.size() > 32) {
+        ZuIRect all = rects[0];
+        for (const ZuIRect& r : rects)
+            all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                   std::max(all.bottom, r.bottom)};
+        rects.assign(1, all);
+    }
+    PaintRects(dc, rects);
+    if (ZuUiTraceOn()) TraceShown();
+}
+
+void CZuViewSDLSheet::TraceShown()
+{
+    // What the sheet shows now, for the acceptance suite: where the client lies on the screen, the
+    // zoom, scroll and centring, and the sheet's blocks, selection, breakpoints and connectors.
+    const CZuSDLSheet* sheet = GetSheet();
+    if (!sheet || !m_doc) return;
+    const wxPoint at = ClientToScreen(wxPoint(0, 0));
+    std::string selected, breakpoints;
+    for (int32_t i = 0; i < sheet->m_CellsOnSheet.GetSize(); ++i) {
+        const CZuSDLCellOnSheet& pos = *sheet->m_CellsOnSheet[i];
+        const auto add = [&pos](std::string& list) {
+            if (!list.empty()) list += ';';
+            list += std::to_string(pos.m_X);
+            list += ',';
+            list += std::to_string(pos.m_Y);
+        };
+        if (m_doc->m_Selection.Find(pos.m_TID) >= 0) add(selected);
+        const CZuSDLCell* cell = m_doc->m_SDL.m_Nodes.m_Cells.Find(pos.m_TID);
+        if (cell && cell->m_Breakpoint) add(breakpoints);
+    }
+    int32_t links = 0;
+    for (BYTE b : sheet->m_LinkMap)
+        links += (b & 3) != 0;
+    const std::vector<std::pair<const char*, std::string>> fields = {
+        {"x", std::to_string(at.x)},
+        {"y", std::to_string(at.y)},
+        {"w", std::to_string(m_geo.clientW)},
+        {"h", std::to_string(m_geo.clientH)},
+        {"zoom", std::to_string(m_geo.zoom)},
+        {"sx", std::to_string(m_geo.scrollX)},
+        {"sy", std::to_string(m_geo.scrollY)},
+        {"ox", std::to_string(m_geo.originX)},
+        {"oy", std::to_string(m_geo.originY)},
+        {"sheet", std::to_string(GetCurrentSheetIndex())},
+        {"blocks", std::to_string(sheet->m_CellsOnSheet.GetSize())},
+        {"selected", selected},
+        {"breakpoints", breakpoints},
+        {"links", std::to_string(links)},
+        {"junctions", std::to_string(sheet->m_Intersections.GetSize())},
+    };
+    std::string key;
+    for (const auto& f : fields) {
+        key += f.second;
+        key += '|';
+    }
+    if (key == m_lastTrace) return;
+    m_lastTrace = key;
+    ZuUiTrace("sheet", fields);
 }
 
 void CZuViewSDLSheet::PrintPage(wxDC& dc, int pageW, int pageH)

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "ui/flowchart_editor/model/InsertData.h"
+#include "ui/flowchart_editor/model/RasterPainter.h"
+#include "ui/flowchart_editor/model/SheetDamage.h"
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/SheetGeometry.h"
 #include "ui/flowchart_editor/model/SheetInput.h"
 #include "ui/flowchart_editor/model/UndoList.h"
 #include "ui/widgets/views/ZoomView.h"
 
+#include <wx/bitmap.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -92,8 +95,40 @@ public:
     wxPrintout* CreatePrintout();
     // Paints the cell layer of the current sheet on a page of the given size (printing).
     void PrintPage(wxDC& dc, int pageW, int pageH);
-    // Paints the whole view into a DC of the client's size (the paint handler's off-screen work).
+    // Paints the whole view into a DC of the client's size, as the paint handler paints it.
     void DrawView(wxDC& dc);
+    // The whole view painted into a bitmap of the client's size, as the paint handler hands it to
+    // the window.
+    wxBitmap PaintBitmap();
+    // The two layers of the sheet for the device rectangle of the client (the rest may be left
+    // out) through a painter.
+    void PaintSheet(IZuPainter& painter, const ZuIRect& device);
+
+    // Around the handling of an input (mouse, keys, drop, command): what the handling changes
+    // on the sheet is repainted when it ends, and nothing else. With contents the blocks' texts
+    // and marks are compared too (handlings that may edit blocks). Scopes nest; the outermost
+    // one repaints.
+    class CInputScope
+    {
+    public:
+        CInputScope(CZuViewSDLSheet& view, bool contents);
+        ~CInputScope();
+        CInputScope(const CInputScope&) = delete;
+        CInputScope& operator=(const CInputScope&) = delete;
+
+    private:
+        CZuViewSDLSheet& m_view;
+    };
+    // The sheet's look changed: repainted where it changed when an input scope is open, else the
+    // whole view; with now, at once.
+    void InvalidateLook(bool now = false);
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Every rectangle of the client asked to be repainted is added here while it is set.
+    std::vector<wxRect>* m_refreshLog = nullptr;
+    // Told when the user's input changed which blocks are selected.
+    std::function<void()> m_onUserSelection;
+    // Exactly one block of the shown sheet is selected and it carries a breakpoint.
+    bool IsSelectedBlockBreakpoint() const;
 
     // Mouse, keyboard and drop editing (SheetViewInput.cpp).
     CZuSheetInput* Input();
@@ -117,14 +152,26 @@ private:
     void OnMouseEvent(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnSetCursor(wxSetCursorEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
     void OnScrollTimer(wxTimerEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     ZuInputKeys KeysOf(const wxMouseEvent& event) const;
 
     void OnPaint(wxPaintEvent& event);
+    // Draws the client rectangles into the frame buffer (answers them clipped to the client), and
+    // puts them onto the DC.
+    std::vector<ZuIRect> RenderRects(const std::vector<ZuIRect>& rects);
+    wxBitmap FrameBitmap(const ZuIRect& rect) const;
+    void PaintRects(wxDC& dc, const std::vector<ZuIRect>& rects);
+    // The observation trace of what the sheet shows (when the trace is on and it changed).
+    void TraceShown();
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void ApplyViewState(const CZuSheetViewState& state);
+    void TakeLook(CZuSheetLook& look, bool contents);
+    // Repaints where the look differs from the one taken at the scope's start (or the last
+    // repaint) and takes it anew.
+    void RepaintDamage();
     void Changed();
     void ReadScroll();
 
@@ -132,6 +179,8 @@ private:
     CZuDocSDL* m_doc = nullptr;
     CZuSheetGeometry m_geo;
     CZuUndoList m_undo;
+    // The paint handler's picture of the client.
+    CZuPixelBuffer m_frame;
     wxPoint m_panAnchor;
     struct CHostDeleter
     {
@@ -142,5 +191,13 @@ private:
     CZuDocSDL* m_inputDoc = nullptr;
     wxTimer m_scrollTimer;
     bool m_lastDropVerdict = false;
+    // What the wheel turned below a pixel, vertically and horizontally.
+    int64_t m_wheelCarry[2] = {0, 0};
+    // The open input scopes and what the outermost one took at its start.
+    int m_inputDepth = 0;
+    bool m_inputContents = false;
+    CZuSheetLook m_lookBefore;
+    std::vector<CTID> m_selectionAtInput;
+    std::string m_lastTrace;
     friend class CZuSheetViewHost;
 };

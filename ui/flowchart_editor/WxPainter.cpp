@@ -3,8 +3,6 @@
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/TextLayout.h"
 
-#include <wx/font.h>
-
 #include <cmath>
 
 namespace {
@@ -25,37 +23,6 @@ wxPen MakePen(const ZuPen& p)
 wxBrush MakeBrush(const ZuBrush& b)
 {
     return b.none ? *wxTRANSPARENT_BRUSH : wxBrush(Colour(b.color));
-}
-
-// The icon images: small figures of their own, one colour each.
-void PaintIcon(wxDC& dc, int32_t id, wxPoint p, int32_t size)
-{
-    const wxRect r(p, wxSize(size, size));
-    dc.SetPen(wxPen(wxColour(64, 64, 64)));
-    switch (id) {
-    case ZU_ICON_BREAKPOINT:
-        dc.SetBrush(wxBrush(wxColour(200, 0, 0)));
-        dc.DrawEllipse(r.x + size / 4, r.y + size / 4, size / 2, size / 2);
-        break;
-    case ZU_ICON_NEVER:
-        dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
-        dc.DrawEllipse(wxRect(r).Deflate(2));
-        dc.DrawLine(r.x + 4, r.y + 4, r.x + size - 4, r.y + size - 4);
-        break;
-    case ZU_ICON_ANY_STATE:
-        dc.SetBrush(wxBrush(wxColour(255, 220, 0)));
-        dc.DrawRectangle(wxRect(r).Deflate(3));
-        break;
-    case ZU_ICON_NULL_STATE:
-    case ZU_ICON_NULL_STATE_1:
-        dc.SetBrush(wxBrush(id == ZU_ICON_NULL_STATE ? wxColour(0, 160, 0) : wxColour(0, 90, 200)));
-        dc.DrawEllipse(wxRect(r).Deflate(3));
-        break;
-    default:
-        dc.SetBrush(wxBrush(wxColour(255, 160, 0)));
-        dc.DrawRectangle(wxRect(r).Deflate(3));
-        break;
-    }
 }
 
 } // namespace
@@ -79,14 +46,19 @@ void CZuWxPainter::SetBrush(const ZuBrush& brush)
     m_dc.SetBrush(MakeBrush(brush));
 }
 
+wxFont ZuWxFont(const ZuFont& font, double scale)
+{
+    const std::string face = font.face == "Arial" ? "Liberation Sans" : font.face;
+    const int px = std::max(1, int(std::lround(std::abs(font.height) * scale)));
+    wxFontInfo info(wxSize(0, px));
+    info.FaceName(face).Bold(font.weight >= 600).Italic(font.italic).Underlined(font.underline);
+    return wxFont(info);
+}
+
 void CZuWxPainter::SetFont(const ZuFont& font)
 {
     m_font = font;
-    const std::string face = font.face == "Arial" ? "Liberation Sans" : font.face;
-    const int px = std::max(1, int(std::lround(std::abs(font.height) * m_fontScale)));
-    wxFontInfo info(wxSize(0, px));
-    info.FaceName(face).Bold(font.weight >= 600).Italic(font.italic).Underlined(font.underline);
-    m_dc.SetFont(wxFont(info));
+    m_dc.SetFont(ZuWxFont(font, m_fontScale));
 }
 
 void CZuWxPainter::SetTextColor(ZuPaintRGB color)
@@ -175,17 +147,10 @@ int32_t CZuWxPainter::DrawText(const std::string& text, const ZuIRect& r, uint32
     const bool clipped = !(flags & ZU_TEXT_NOCLIP);
     const bool clip = clipped && m_clipText;
     if (clip) m_dc.SetClippingRegion(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
-    int32_t y = r.top;
-    for (const std::string& line : lines) {
-        if (clipped && !clip && y >= r.bottom) break;
-        const int32_t w = measure(line);
-        int32_t x = r.left;
-        if ((flags & 3) == ZU_TEXT_CENTER)
-            x = r.left + (r.Width() - w) / 2;
-        else if ((flags & 3) == ZU_TEXT_RIGHT)
-            x = r.right - w;
-        m_dc.DrawText(wxString::FromUTF8(line), x, y);
-        y += lineH;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ZuIPoint at = ZuLinePosition(r, flags, measure(lines[i]), int32_t(i), lineH);
+        if (clipped && !clip && at.y >= r.bottom) break;
+        m_dc.DrawText(wxString::FromUTF8(lines[i]), at.x, at.y);
     }
     if (clip) m_dc.DestroyClippingRegion();
     return height;
@@ -198,9 +163,5 @@ void CZuWxPainter::TextOut(ZuIPoint p, const std::string& text)
 
 void CZuWxPainter::DrawIcon(int32_t id, ZuIPoint p, int32_t size)
 {
-    const wxPen oldPen = m_dc.GetPen();
-    const wxBrush oldBrush = m_dc.GetBrush();
-    PaintIcon(m_dc, id, {p.x, p.y}, size);
-    m_dc.SetPen(oldPen);
-    m_dc.SetBrush(oldBrush);
+    ZuDrawMarkerIcon(*this, id, p, size);
 }

@@ -5,8 +5,12 @@
 #include "ui/flowchart_editor/model/Painter.h"
 
 #include <wx/dc.h>
+#include <wx/font.h>
 
 #include <map>
+
+// The toolkit's font for a painter font ("Arial" as Liberation Sans), its pixel height scaled.
+wxFont ZuWxFont(const ZuFont& font, double scale = 1.0);
 
 class CZuWxPainter : public IZuPainter
 {

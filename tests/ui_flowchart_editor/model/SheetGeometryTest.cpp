@@ -29,6 +29,36 @@ TEST(SheetGeometryTest, ZoomStepsStayWithinTheLimits)
         EXPECT_EQ(ZuZoomStep(c.from, c.in, 0.2), c.to) << c.from << (c.in ? " in" : " out");
 }
 
+TEST(SheetGeometryTest, AWheelNotchScrollsThreeGridStepsAtTheZoom)
+{
+    struct Case
+    {
+        int32_t zoom, step, rotation, pixels;
+    } cases[] = {
+        {256, 42, -120, -126},                        // one notch towards the user: three rows down
+        {256, 42, 120, 126},   {256, 70, -120, -210}, // three columns
+        {512, 42, -120, -252}, {64, 42, -120, -31},   {1024, 42, -240, -1008},
+    };
+    for (const Case& c : cases) {
+        int64_t carry = 0;
+        EXPECT_EQ(ZuWheelScrollPixels(c.zoom, c.step, c.rotation, 120, ZU_WHEEL_GRID_STEPS, carry), c.pixels)
+            << c.zoom << " " << c.rotation;
+    }
+    // Fractions of a notch add up: eight eighths of a notch scroll what one notch does, and at
+    // zoom 64 four notches scroll 4 x 31.5 pixels.
+    int64_t carry = 0;
+    int32_t sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += ZuWheelScrollPixels(256, 42, -15, 120, 3, carry);
+    EXPECT_EQ(sum, -126);
+    EXPECT_EQ(carry, 0);
+    sum = 0;
+    for (int i = 0; i < 4; ++i)
+        sum += ZuWheelScrollPixels(64, 42, -120, 120, 3, carry);
+    EXPECT_EQ(sum, -126);
+    EXPECT_EQ(ZuWheelScrollPixels(256, 42, -120, 0, 3, carry), 0);
+}
+
 TEST(SheetGeometryTest, ASmallSheetIsCentredAndALargeOneStartsAtZero)
 {
     CZuSheetGeometry g;

@@ -3,17 +3,24 @@
 #include "tests/ui_widgets/GuiToolkitStart.h"
 #include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/flowchart_editor/ViewSDL.h"
+#include "ui/widgets/app/CommandIds.h"
 
 #include "flowchart/edit/SheetEdit.h"
 #include "ui/flowchart_editor/model/SheetList.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 
 namespace {
+
+std::vector<std::string> g_complaints;
 
 class CCommandsTestApp : public wxApp
 {
@@ -50,16 +57,17 @@ protected:
         m_frame->Destroy();
         ZuSettleGuiEvents(50);
     }
-    // A menu command as a popup menu of the window sends it; answers whether it was handled.
+    // A menu command as a popup menu of the window sends it (under the toolkit's id for the
+    // command); answers whether it was handled.
     bool Send(wxWindow& w, int id)
     {
-        wxCommandEvent e(wxEVT_MENU, id);
+        wxCommandEvent e(wxEVT_MENU, ZuToWxId(UINT(id)));
         e.SetEventObject(&w);
         return w.GetEventHandler()->ProcessEvent(e);
     }
     bool Enabled(wxWindow& w, int id)
     {
-        wxUpdateUIEvent e(id);
+        wxUpdateUIEvent e(ZuToWxId(UINT(id)));
         e.SetEventObject(&w);
         w.GetEventHandler()->ProcessEvent(e);
         return e.GetEnabled();
@@ -94,6 +102,42 @@ TEST_F(SheetCommandsGui, ContextMenuCommandsReachTheViewWithTheirRules)
     EXPECT_EQ(m_sheet->UndoList().Position(), 3);
     m_sheet->OnUndo();
     EXPECT_NE(m_doc.m_SDL.m_Nodes.m_Cells.Find(m_block), nullptr);
+}
+
+// The popup menus are built without a complaint of the toolkit (whose item ids end below the
+// commands' numbers), and each item sends its command to the view.
+TEST_F(SheetCommandsGui, PopupMenusCarryEveryCommandToTheView)
+{
+    const wxAssertHandler_t old =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+            g_complaints.push_back((cond + ": " + msg).ToStdString());
+        });
+    g_complaints.clear();
+    std::vector<CZuMenuItem> items = ZuSheetContextMenu(1, kZuCellOperations, false);
+    for (const CZuMenuItem& item : ZuSheetTabMenu())
+        items.push_back(item);
+    std::unique_ptr<wxMenu> menu = ZuMakeSheetMenu(items);
+    wxSetAssertHandler(old);
+    EXPECT_TRUE(g_complaints.empty()) << (g_complaints.empty() ? "" : g_complaints[0]);
+    size_t commands = 0;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        ++commands;
+        const UINT id = ZuFromWxId(item->GetId());
+        wxWindow& target = id >= ZU_ID_SHEET_ADD && id <= ZU_ID_SHEET_MOVE_RIGHT
+                               ? static_cast<wxWindow&>(*m_view->GetTabControl())
+                               : static_cast<wxWindow&>(*m_sheet);
+        wxUpdateUIEvent e(item->GetId());
+        e.SetEventObject(&target);
+        EXPECT_TRUE(target.GetEventHandler()->ProcessEvent(e)) << id;
+    }
+    EXPECT_EQ(commands, 11u);
+    // The breakpoint item of the context menu toggles the selected block's breakpoint.
+    m_doc.m_Selection.Add(m_block);
+    wxCommandEvent e(wxEVT_MENU, ZuToWxId(ZU_ID_BREAKPOINT));
+    e.SetEventObject(m_sheet);
+    ASSERT_TRUE(m_sheet->GetEventHandler()->ProcessEvent(e));
+    EXPECT_EQ(m_doc.m_SDL.m_Nodes.m_Cells.Find(m_block)->m_Breakpoint, 1);
 }
 
 TEST_F(SheetCommandsGui, TabMenuMovesSheetsWithinBounds)

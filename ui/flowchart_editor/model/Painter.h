@@ -54,6 +54,12 @@ struct ZuIRect
     bool operator==(const ZuIRect&) const = default;
 };
 
+// Whether two rectangles (right and bottom exclusive) share a pixel.
+constexpr bool ZuRectsMeet(const ZuIRect& a, const ZuIRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 struct ZuIPoint
 {
     int32_t x = 0;
@@ -98,6 +104,9 @@ public:
     virtual ZuBrush GetBrush() const = 0;
     virtual ZuFont GetFont() const = 0;
     virtual ZuPaintRGB GetTextColor() const = 0;
+    // The device rectangle outside which nothing the painter draws shows: drawing rules may leave
+    // out what lies wholly outside it (by default it holds everything).
+    virtual ZuIRect ClipBox() const { return {-(1 << 28), -(1 << 28), 1 << 28, 1 << 28}; }
 
     // A rectangle filled with the brush, without outline (right and bottom exclusive).
     virtual void FillRect(const ZuIRect& r, const ZuBrush& brush) = 0;

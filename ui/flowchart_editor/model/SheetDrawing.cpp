@@ -111,6 +111,40 @@ int32_t StubKind(const CZuSDLConnector& c)
 
 } // namespace
 
+void ZuDrawMarkerIcon(IZuPainter& p, int32_t id, ZuIPoint at, int32_t size)
+{
+    const ZuPen oldPen = p.GetPen();
+    const ZuBrush oldBrush = p.GetBrush();
+    const auto inset = [&](int32_t d) { return ZuIRect{at.x + d, at.y + d, at.x + size - d, at.y + size - d}; };
+    p.SetPen({ZuPen::Solid, 1, ZuMakeRGB(64, 64, 64)});
+    switch (id) {
+    case ZU_ICON_BREAKPOINT:
+        p.SetBrush(ZuSolidBrush(ZuMakeRGB(200, 0, 0)));
+        p.Ellipse({at.x + size / 4, at.y + size / 4, at.x + size / 4 + size / 2, at.y + size / 4 + size / 2});
+        break;
+    case ZU_ICON_NEVER:
+        p.SetBrush(ZuSolidBrush(ZuMakeRGB(255, 255, 255)));
+        p.Ellipse(inset(2));
+        p.Line({at.x + 4, at.y + 4}, {at.x + size - 4, at.y + size - 4});
+        break;
+    case ZU_ICON_ANY_STATE:
+        p.SetBrush(ZuSolidBrush(ZuMakeRGB(255, 220, 0)));
+        p.Rectangle(inset(3));
+        break;
+    case ZU_ICON_NULL_STATE:
+    case ZU_ICON_NULL_STATE_1:
+        p.SetBrush(ZuSolidBrush(id == ZU_ICON_NULL_STATE ? ZuMakeRGB(0, 160, 0) : ZuMakeRGB(0, 90, 200)));
+        p.Ellipse(inset(3));
+        break;
+    default:
+        p.SetBrush(ZuSolidBrush(ZuMakeRGB(255, 160, 0)));
+        p.Rectangle(inset(3));
+        break;
+    }
+    p.SetPen(oldPen);
+    p.SetBrush(oldBrush);
+}
+
 const CZuBlockShape& ZuGetBlockShape(int32_t shape)
 {
     return Shapes()[size_t(std::clamp(shape, 0, 23))];
@@ -464,15 +498,22 @@ void ZuDrawSheetBackground(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPa
     if (band[2] != band[0] || band[3] != band[1])
         p.FillRect({s.X(band[0] + 41), s.Y(band[1] + 41), s.X(band[2] + 41), s.Y(band[3] + 41)},
                    ZuSolidBrush(ZU_SELECTION_RGB));
-    for (int32_t i = 0; i < sheet.m_CellsOnSheet.GetSize(); ++i) {
-        const CZuSDLCellOnSheet& pos = *sheet.m_CellsOnSheet[i];
-        if (doc.m_Selection.Find(pos.m_TID) < 0) continue;
-        const CZuSDLCell* cell = model.m_Nodes.m_Cells.Find(pos.m_TID);
-        const int32_t cols = cell ? cell->m_Columns : 2, rows = cell ? cell->m_Rows : 2;
-        p.FillRect({s.X(pos.m_X - 70 + 41) + 1, s.Y(pos.m_Y - 42 + 41) + 1, s.X(pos.m_X - 70 + 70 * cols + 41),
-                    s.Y(pos.m_Y - 42 + 42 * rows + 41)},
-                   ZuSolidBrush(ZU_SELECTION_RGB));
-    }
+    // What lies wholly outside the painter's clip is left out (a repaint of a damaged part); the
+    // margin holds the wide pens and the labels' texts.
+    const ZuIRect clip = p.ClipBox();
+    const auto shows = [&clip](ZuIRect r, int32_t margin) {
+        return ZuRectsMeet({r.left - margin, r.top - margin, r.right + margin, r.bottom + margin}, clip);
+    };
+    if (doc.m_Selection.GetSize() > 0)
+        for (int32_t i = 0; i < sheet.m_CellsOnSheet.GetSize(); ++i) {
+            const CZuSDLCellOnSheet& pos = *sheet.m_CellsOnSheet[i];
+            if (doc.m_Selection.Find(pos.m_TID) < 0) continue;
+            const CZuSDLCell* cell = model.m_Nodes.m_Cells.Find(pos.m_TID);
+            const int32_t cols = cell ? cell->m_Columns : 2, rows = cell ? cell->m_Rows : 2;
+            p.FillRect({s.X(pos.m_X - 70 + 41) + 1, s.Y(pos.m_Y - 42 + 41) + 1, s.X(pos.m_X - 70 + 70 * cols + 41),
+                        s.Y(pos.m_Y - 42 + 42 * rows + 41)},
+                       ZuSolidBrush(ZU_SELECTION_RGB));
+        }
     // Grid with its labels.
     const ZuFont oldFont = p.GetFont();
     const ZuPaintRGB oldText = p.GetTextColor();
@@ -484,16 +525,24 @@ void ZuDrawSheetBackground(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPa
         const ZuIPoint ext = p.TextExtent(text);
         p.TextOut({s.X(ux) - ext.x / 2, s.Y(uy)}, text);
     };
+    const int32_t labelRoom = 2 * hh + 40;
     if (w > 70)
         for (int32_t k = 0; k <= (w - 71) / 70; ++k) {
+            const int32_t x = s.X(111 + 70 * k);
+            if (x + labelRoom < clip.left || x - labelRoom >= clip.right) continue;
             p.Line(s.Pt(111 + 70 * k, 41), s.Pt(111 + 70 * k, h + 41));
-            centred(111 + 70 * k, 20 - hh * 256 / st.zoom, std::string(ZuGridColumnLabel(k)));
+            if (shows({x, s.Y(0), x, s.Y(41)}, labelRoom))
+                centred(111 + 70 * k, 20 - hh * 256 / st.zoom, std::string(ZuGridColumnLabel(k)));
         }
     for (int32_t yy = 42; yy < h; yy += 42) {
+        const int32_t y = s.Y(yy + 41);
+        if (y + labelRoom < clip.top || y - labelRoom >= clip.bottom) continue;
         p.Line(s.Pt(41, yy + 41), s.Pt(w + 41, yy + 41));
-        CString label;
-        label.Format("%02d", yy / 42);
-        centred(20, yy - hh * 256 / st.zoom + 41, std::string(label));
+        if (shows({s.X(0), y, s.X(41), y}, labelRoom)) {
+            CString label;
+            label.Format("%02d", yy / 42);
+            centred(20, yy - hh * 256 / st.zoom + 41, std::string(label));
+        }
     }
     p.SetFont(oldFont);
     p.SetTextColor(oldText);
@@ -512,7 +561,7 @@ void ZuDrawSheetBackground(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPa
     auto segment = [&](int32_t c, int32_t r, int which) {
         const P a = s.Pt(41 + 70 * c, 41 + 42 * r);
         const P b = which == 0 ? s.Pt(41 + 70 * (c + 1), 41 + 42 * r) : s.Pt(41 + 70 * c, 41 + 42 * (r + 1));
-        p.Line(a, b);
+        if (shows({a.x, a.y, b.x + 1, b.y + 1}, 6)) p.Line(a, b);
     };
     const ZuPen selPen{ZuPen::Solid, 7, ZU_SELECTION_RGB};
     const ZuPen hiPen{ZuPen::Solid, 5, ZU_HOVER_RGB};
@@ -550,7 +599,8 @@ void ZuDrawSheetBackground(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPa
             brush = ZuSolidBrush(ZU_HOVER_RGB);
         else if (is.m_bSelected || inBand)
             brush = ZuSolidBrush(ZU_SELECTION_RGB);
-        ZuDrawJunction(p, is.m_bPorts, disc(is.m_nCol, is.m_nRow), brush, linePen, false);
+        const ZuIRect r = disc(is.m_nCol, is.m_nRow);
+        if (shows(r, 2)) ZuDrawJunction(p, is.m_bPorts, r, brush, linePen, false);
     }
 }
 
@@ -582,8 +632,9 @@ void ZuDrawCells(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPaintState& 
             if (!cell) continue;
             const ZuIRect box{pos.m_X - 70, pos.m_Y - 42, pos.m_X - 70 + 70 * cell->m_Columns,
                               pos.m_Y - 42 + 42 * cell->m_Rows};
-            if (box.right < update.left || box.left > update.right || box.bottom < update.top ||
-                box.top > update.bottom)
+            const ZuIRect& test =
+                cell->m_Type == kZuCellNote && st.visible.right > st.visible.left ? st.visible : update;
+            if (box.right < test.left || box.left > test.right || box.bottom < test.top || box.top > test.bottom)
                 continue;
             const int32_t shape = ZuGetShapeIndex(*cell);
             p.SetPen(ZuGetShapePen(shape, ZuCellLook::Normal));

@@ -29,6 +29,10 @@ enum : int32_t
     ZU_ICON_SOFT_STOP = 313,
 };
 
+// A marker icon as a small figure of its own, size x size pixels with its top-left at p (the
+// painters' DrawIcon); pen and brush are left as they were.
+void ZuDrawMarkerIcon(IZuPainter& p, int32_t id, ZuIPoint at, int32_t size);
+
 // One block shape: base colour, outline points relative to the cell's point (four points and
 // an ellipse size make a rounded rectangle) and the text rectangle.
 struct CZuBlockShape
@@ -102,6 +106,9 @@ struct CZuSheetPaintState
     // The drop preview of the palette tool at the hovered grid point (type 0: none).
     int32_t previewType = 0;
     ZuIPoint previewPoint;
+    // The sheet units the whole window shows, when a repaint draws only a part of it: a Note's
+    // text may run below its box, so Notes are drawn whenever their box shows in the window.
+    ZuIRect visible;
 };
 
 // The paper layer: surround, paper with its shadow frame, rubber band, selection boxes, grid with

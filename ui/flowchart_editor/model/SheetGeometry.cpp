@@ -69,6 +69,18 @@ int32_t ZuZoomStep(int32_t zoom, bool in, double factor)
     return std::clamp(in ? zoom + step : zoom - step, ZU_ZOOM_MIN, ZU_ZOOM_MAX);
 }
 
+int32_t ZuWheelScrollPixels(int32_t zoom, int32_t gridStep, int32_t rotation, int32_t delta, int32_t steps,
+                            int64_t& carry)
+{
+    if (delta <= 0 || steps <= 0) return 0;
+    // In units of 1 / (delta * 256) pixel, so that nothing is lost to rounding between calls.
+    const int64_t unit = int64_t(delta) * 256;
+    const int64_t total = int64_t(rotation) * steps * gridStep * zoom + carry;
+    const int64_t pixels = total / unit;
+    carry = total - pixels * unit;
+    return int32_t(pixels);
+}
+
 ZuIRect ZuSheetContentBounds(const CZuSDLSheet& sheet)
 {
     const auto& cells = sheet.m_CellsOnSheet;

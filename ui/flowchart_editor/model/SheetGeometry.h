@@ -44,6 +44,14 @@ struct CZuSheetGeometry
 // One zoom step: z + trunc(z * factor) in, z - trunc(z * factor) out, within 64..1024.
 int32_t ZuZoomStep(int32_t zoom, bool in, double factor);
 
+// The grid rows (or columns) one notch of the mouse wheel scrolls the sheet.
+constexpr int32_t ZU_WHEEL_GRID_STEPS = 3;
+// The pixels a wheel movement of rotation scrolls, where delta is one notch: steps grid steps of
+// gridStep sheet units per notch at the zoom. What a fraction of a notch (a smooth wheel) leaves
+// below a pixel stays in carry for the next movement. The answer has the rotation's sign.
+int32_t ZuWheelScrollPixels(int32_t zoom, int32_t gridStep, int32_t rotation, int32_t delta, int32_t steps,
+                            int64_t& carry);
+
 // The smallest rectangle holding the points of the sheet's blocks (all zero without blocks).
 ZuIRect ZuSheetContentBounds(const CZuSDLSheet& sheet);
 // The cell boxes of the sheet's blocks joined (all zero without blocks): what a print must show

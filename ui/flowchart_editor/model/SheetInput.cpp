@@ -490,6 +490,13 @@ void CZuSheetInput::AutoScrollTick(ZuIPoint cursor, const ZuIRect& window)
     MouseMove(cursor, keys);
 }
 
+bool CZuSheetInput::IdleHoverPending(bool cursorInside) const
+{
+    const bool hover =
+        m_doc.m_HoverOnCell || m_doc.m_HoverPlace || m_doc.m_HoverLinkOffset >= 0 || m_doc.m_HoverPointSheet >= 0;
+    return (hover && !cursorInside) || m_stencil.GetSelectedTool() != m_lastTool;
+}
+
 void CZuSheetInput::IdleHover(bool cursorInside)
 {
     const bool hover =

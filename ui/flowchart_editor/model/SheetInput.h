@@ -170,6 +170,8 @@ public:
     // The idle check: the cursor outside the client area drops the hover; a palette change
     // repaints for the preview.
     void IdleHover(bool cursorInside);
+    // Whether the idle check would change anything now.
+    bool IdleHoverPending(bool cursorInside) const;
     EZuSheetCursor Cursor(bool space) const
     {
         return ZuSheetCursor(space, m_doc.m_HoverEdges, m_stencil.GetSelectedTool());

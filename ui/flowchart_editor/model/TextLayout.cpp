@@ -63,3 +63,13 @@ std::string ZuJoinLines(const std::vector<std::string>& lines)
         joined += (i ? "\n" : "") + lines[i];
     return joined;
 }
+
+ZuIPoint ZuLinePosition(const ZuIRect& r, uint32_t flags, int32_t lineWidth, int32_t index, int32_t lineHeight)
+{
+    int32_t x = r.left;
+    if ((flags & 3) == ZU_TEXT_CENTER)
+        x = r.left + (r.Width() - lineWidth) / 2;
+    else if ((flags & 3) == ZU_TEXT_RIGHT)
+        x = r.right - lineWidth;
+    return {x, r.top + index * lineHeight};
+}

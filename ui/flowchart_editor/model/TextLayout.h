@@ -2,6 +2,8 @@
 // breaks into at a width, with a word too wide for a line cut and ended with "...".
 #pragma once
 
+#include "ui/flowchart_editor/model/Painter.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,3 +20,7 @@ std::vector<std::string> ZuLayoutLines(const std::string& text, int32_t width, u
                                        const std::function<int32_t(const std::string&)>& measure);
 // The lines joined with line breaks.
 std::string ZuJoinLines(const std::vector<std::string>& lines);
+
+// Where line index of a laid-out text starts in the rectangle: lines one under the other from
+// its top, each placed left, centred or right by the alignment flags.
+ZuIPoint ZuLinePosition(const ZuIRect& r, uint32_t flags, int32_t lineWidth, int32_t index, int32_t lineHeight);
