@@ -234,3 +234,32 @@ TEST_F(DialogGui, EscapeReachesTheTemplatesCancelButton)
         EXPECT_TRUE(answer == wxID_CANCEL || answer == c.cancel) << c.id << ": " << answer;
     }
 }
+
+// A template's static text higher than one line wraps its words at its width, also a text the
+// dialog sets as it opens, and keeps to the rectangle the template gave it.
+TEST_F(DialogGui, AStaticTextOfTwoLinesWrapsWithinItsRectangle)
+{
+    constexpr UINT kWrapTemplate = 9013;
+    constexpr int kText = 77;
+    CDialogEx2::RegisterTemplate(kWrapTemplate, CDialogTemplate{"Wrap", wxSize(300, 120), false, [](wxWindow* d) {
+                                                                    new wxStaticText(d, kText, "", wxPoint(8, 8),
+                                                                                     wxSize(220, 40));
+                                                                }});
+    class Hinted : public CDialogEx2
+    {
+    public:
+        Hinted() : CDialogEx2(kWrapTemplate, nullptr) {}
+        BOOL OnInitDialog() override
+        {
+            FindWindow(kText)->SetLabel("Choose the item at the left, then press one of the buttons.");
+            return TRUE;
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(kWrapTemplate, nullptr));
+    auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow(kText));
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetLabel().find('\n'), wxString::npos);
+    EXPECT_EQ(text->GetSize(), wxSize(220, 40));
+    EXPECT_LE(text->GetBestSize().y, 40);
+    dlg.Destroy();
+}
