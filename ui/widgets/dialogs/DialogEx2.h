@@ -3,9 +3,6 @@
 // menus and controls, and menu icons through the application's iconizer.
 #pragma once
 
-#include <utility>
-#include <vector>
-
 #include "platform/MessageBoxStyles.h"
 #include "platform/String.h"
 
@@ -76,8 +73,3 @@ private:
 // Wraps a tooltip text into lines no wider than maxWidth pixels in the window's font, keeping
 // its own line breaks.
 wxString ZuWrapToolTipText(wxWindow* window, const wxString& text, int maxWidth);
-
-class wxStaticText;
-// Wraps the words of each static text at its given size where its text is wider (the templates'
-// texts higher than one line wrap as they are set when the dialog opens).
-void WrapStaticTexts(const std::vector<std::pair<wxStaticText*, wxSize>>& texts);
