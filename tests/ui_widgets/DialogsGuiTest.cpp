@@ -263,3 +263,47 @@ TEST_F(DialogGui, AStaticTextOfTwoLinesWrapsWithinItsRectangle)
     EXPECT_LE(text->GetBestSize().y, 40);
     dlg.Destroy();
 }
+
+// A dialog attached to a window of another dialog shows its controls there, in a host under its
+// name, and their commands still reach the dialog; detached, the controls are the dialog's again.
+TEST_F(DialogGui, AnAttachedDialogShowsItsControlsInTheNewParentAndKeepsItsCommands)
+{
+    constexpr UINT kChildTemplate = 9014;
+    constexpr int kButton = 21;
+    CDialogEx2::RegisterTemplate(kChildTemplate, CDialogTemplate{"Child", wxSize(200, 80), false, [](wxWindow* d) {
+                                                                     new wxButton(d, kButton, "Go", wxPoint(10, 10));
+                                                                 }});
+    auto* owner = new wxDialog(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(400, 300));
+    auto* area = new wxPanel(owner, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    auto* child = new CDialogEx2(kChildTemplate, nullptr);
+    ASSERT_TRUE(child->Create(kChildTemplate, nullptr));
+    child->SetName("child");
+    int clicks = 0;
+    child->Bind(
+        wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; }, kButton);
+    wxWindow* button = child->FindWindow(kButton);
+    ASSERT_NE(button, nullptr);
+    auto press = [button] {
+        wxCommandEvent e(wxEVT_BUTTON, kButton);
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    };
+
+    AttachAsChild(child, area);
+    wxWindow* host = GetAttachedHost(child);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetParent(), area);
+    EXPECT_EQ(button->GetParent(), host);
+    EXPECT_EQ(host->GetName(), "child");
+    EXPECT_FALSE(child->IsShown());
+    press();
+    EXPECT_EQ(clicks, 1);
+
+    AttachAsChild(child, nullptr);
+    EXPECT_EQ(GetAttachedHost(child), nullptr);
+    EXPECT_EQ(button->GetParent(), child);
+    press();
+    EXPECT_EQ(clicks, 2);
+    child->Destroy();
+    owner->Destroy();
+}

@@ -7,6 +7,7 @@
 
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
+#include "ui/widgets/app/CommandIds.h"
 
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -193,7 +194,9 @@ public:
             if (item.command == 0)
                 menu.AppendSeparator();
             else
-                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
+                // The toolkit takes ids up to 0x7FFF only: the program's larger ones are mapped (the
+                // frame hands the command on with the program's id).
+                menu.Append(ZuToWxId(item.command), wxString::FromUTF8(item.text.GetString()));
         m_v.PopupMenu(&menu);
     }
 

@@ -5,6 +5,8 @@
 
 #include "flowchart/edit/SheetEdit.h"
 
+#include "ui/widgets/app/CommandIds.h"
+
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/utils.h>
@@ -37,7 +39,9 @@ bool CZuViewSDL::Create(wxWindow* parent, CZuDocSDL* doc, wxWindowID id)
             if (item.command == 0)
                 menu.AppendSeparator();
             else
-                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
+                // The program's ids above the toolkit's 0x7FFF are mapped (the frame hands the
+                // command on with the program's id).
+                menu.Append(ZuToWxId(item.command), wxString::FromUTF8(item.text.GetString()));
         GetTabControl()->PopupMenu(&menu);
     });
     ZuBindSheetViewCommands(*m_sheetView, *GetTabControl());
