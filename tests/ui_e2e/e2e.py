@@ -55,6 +55,8 @@ Steps (each has run(wb)):
     Tool(name, arrow=False)
                         a click on the main toolbar's button (TOOLBAR_BUTTONS), found where it is
                         drawn; arrow clicks its drop-down arrow
+    CloseMenus()        Escape while a menu of the program is open, never once more (the harness
+                        does it after every row's clean-up too)
     Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
     Type(text)          text typed into the active window
     Click(x, y, button=1, window=None, double=False)
@@ -85,6 +87,8 @@ Checks (each has check(wb) -> None when it holds, else a text saying what was se
 Workbench (wb), the running program:
     wb.win, wb.proc, wb.work (its scratch folder), wb.home, wb.browser_log (what the desktop's
     browser was given, one address a line)
+    wb.own_windows() -> {id: title} (the program's own managed windows), wb.open_menus(),
+    wb.key_to(win, *keys) (only once win is active),
     wb.alive(), wb.activate(), wb.key(*keys), wb.type(text), wb.click(x, y, ...)
     wb.wait_window(regex, timeout) -> id or None; wb.windows() -> {id: title}
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
@@ -138,6 +142,23 @@ def visible_windows():
     return out
 
 
+def window_pid(win):
+    """The process that owns the window (_NET_WM_PID), or None."""
+    out = xdo("getwindowpid", str(win))
+    return int(out) if out.isdigit() else None
+
+
+def override_redirect(win):
+    """A window the window manager does not manage (a tooltip, a menu): it cannot be activated,
+    so keys meant for it would go to the window that has the focus."""
+    r = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True, timeout=20)
+    return "Override Redirect State: yes" in r.stdout
+
+
+def active_window():
+    return xdo("getactivewindow")
+
+
 def geometry(win):
     info = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True).stdout
     vals = {k: int(v) for k, v in re.findall(
@@ -185,6 +206,8 @@ class Workbench:
         self.proc = None
         self.win = None
         self.returncode = None
+        # The panes shown when the program was ready (the View menu's check marks).
+        self.panes = None
 
     def _install_browser(self):
         """The desktop's web browser of this home: a script that writes each address it is given
@@ -259,17 +282,17 @@ class Workbench:
             return self.returncode
         for _ in range(3):
             self.dismiss_others()
-            self.activate()
-            xdo("key", "alt+F4")
+            if not self.alive() or not self.key_to(self.win, "alt+F4"):
+                time.sleep(0.3)
+                continue
             end = time.time() + 8
             while time.time() < end:
                 if not self.running():
                     return self.returncode
-                for w, title in visible_windows().items():
+                for w in self.own_windows():
                     if w != self.win:
                         # The save question: "No" (Alt+N).
-                        xdo("windowactivate", "--sync", w)
-                        xdo("key", "alt+n")
+                        self.key_to(w, "alt+n")
                 time.sleep(0.2)
         self.kill()
         return None
@@ -304,18 +327,50 @@ class Workbench:
     def activate(self, win=None):
         xdo("windowactivate", "--sync", str(win or self.win), timeout=5)
 
+    def own_windows(self):
+        """{window id: title} of the visible windows of the program started here (by its process
+        id) that the window manager manages: no other program's window, no tooltip."""
+        if self.proc is None:
+            return {}
+        return {w: t for w, t in visible_windows().items()
+                if window_pid(w) == self.proc.pid and not override_redirect(w)}
+
+    def open_menus(self):
+        """The program's menu windows on the screen (a menu bar's menu, a submenu, a popup)."""
+        if self.proc is None:
+            return []
+        ids = xdo("search", "--onlyvisible", "--pid", str(self.proc.pid)).split()
+        out = []
+        for w in ids:
+            r = subprocess.run(["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True,
+                               timeout=20)
+            if re.search(r"_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU", r.stdout):
+                out.append(w)
+        return out
+
+    def key_to(self, win, *keys):
+        """The keys to the window, only once it is the active one (so that a key meant for a
+        dialog never reaches the main window, where Escape would hide the Output pane); True when
+        they were sent."""
+        for _ in range(3):
+            xdo("windowactivate", "--sync", str(win), timeout=5)
+            if active_window() == str(win):
+                self.key(*keys)
+                return True
+            time.sleep(0.2)
+        return False
+
     def dismiss_others(self, baseline=()):
-        """Closes the visible windows other than the main window and the baseline: Escape, then
-        Alt+F4. Answers the titles it met."""
+        """Closes the program's own visible windows other than the main window and the baseline:
+        Escape, then Alt+F4. Answers the titles it met."""
         met = []
         for attempt in range(4):
-            others = {w: t for w, t in visible_windows().items() if w != self.win and w not in baseline}
+            others = {w: t for w, t in self.own_windows().items() if w != self.win and w not in baseline}
             if not others:
                 return met
             for w, t in others.items():
                 met.append(t)
-                xdo("windowactivate", "--sync", w, timeout=5)
-                xdo("key", "Escape" if attempt < 2 else "alt+F4")
+                self.key_to(w, "Escape" if attempt < 2 else "alt+F4")
             time.sleep(0.4)
         return met
 
@@ -418,15 +473,15 @@ class Menu:
 
     def run(self, wb):
         current = None
+        since = wb.mark()
         for attempt in range(2):
             wb.activate()
-            since = wb.mark()
             wb.key("alt+" + self.top)
+            # A key a loaded display lost: the menu bar is asked once more. No Escape in between:
+            # with no menu open it would reach the sheet, which hides the Output pane for it.
             current = self._wait_menu(wb, since, None, timeout=4)
             if current is not None:
                 break
-            # A key a loaded display lost: the menu bar is asked once more.
-            wb.key("Escape")
         if current is None:
             raise StepError("Alt+%s opened no menu" % self.top.upper())
         self.walk(wb, current, since)
@@ -602,6 +657,25 @@ class Keys:
         wb.key(*self.keys)
 
 
+class CloseMenus:
+    """Escape while a menu of the program is open (its popup windows), and not once more: an
+    Escape with no menu open reaches the sheet, which hides the Output pane for it."""
+
+    def __repr__(self):
+        return "CloseMenus()"
+
+    def run(self, wb):
+        for _ in range(6):
+            if not wb.open_menus():
+                return
+            wb.key("Escape")
+            end = time.time() + 1.0
+            while time.time() < end and wb.open_menus():
+                time.sleep(0.05)
+        if wb.open_menus():
+            raise StepError("a menu stays open after Escape")
+
+
 class Type:
     def __init__(self, text):
         self.text = text
@@ -690,6 +764,35 @@ class ShowPane:
 
 def HidePane(item):
     return ShowPane(item, hide=True)
+
+
+PANES = ("Output", "Watch", "Objects", "Toolbox")
+
+
+def pane_states(wb):
+    """{pane: shown} as the View menu's check marks say (the menu opened and closed again), or
+    None when the menu did not open."""
+    wb.activate()
+    since = wb.mark()
+    wb.key("alt+v")
+    view = Menu._wait_menu(wb, since, None)
+    if view is None:
+        return None
+    CloseMenus().run(wb)
+    return {plain(e["text"]): bool(e.get("checked")) for e in view["items"]
+            if not e.get("sep") and plain(e["text"]) in PANES}
+
+
+def restore_panes(wb, wanted):
+    """Shows or hides the panes that differ from `wanted` (pane_states); answers the panes it
+    changed."""
+    now = pane_states(wb)
+    if wanted is None or now is None:
+        return []
+    changed = [p for p in PANES if p in wanted and p in now and wanted[p] != now[p]]
+    for p in changed:
+        ShowPane(p, hide=not wanted[p]).run(wb)
+    return changed
 
 
 class ChooseFile:
@@ -1034,6 +1137,8 @@ def run_group(row_file, group, marlowin, artefacts):
                     wb.kill()
                     wb = None
                     continue
+            if wb.win and (wb.panes is None):
+                wb.panes = pane_states(wb)
             wb.work = work
             baseline = set(wb.windows())
             row.since = wb.mark()
@@ -1055,12 +1160,19 @@ def run_group(row_file, group, marlowin, artefacts):
                 try:
                     for step in row.cleanup:
                         step.run(wb)
+                    CloseMenus().run(wb)
                 except StepError as e:
                     problems.append("cleanup: %s" % e)
                 wb.dismiss_others(baseline)
                 p = Alive().check(wb, row)
                 if p:
                     problems.append("afterwards: " + p)
+                elif wb.panes is not None:
+                    # The next row starts from the panes the program started with, whatever this
+                    # one's clean-up left.
+                    changed = restore_panes(wb, wb.panes)
+                    if changed:
+                        log("     note: the panes %s were set back after the row" % ", ".join(changed))
             else:
                 wb.kill()
                 wb = None
