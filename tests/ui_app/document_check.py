@@ -122,7 +122,9 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     check(dialog is not None, "Save As shows the save dialog")
     if dialog:
         type_into_chooser(dialog, copy)
-        check(find_window("copy.qdl", timeout=30) is not None, "the caption names the new file")
+        named = find_window("copy.qdl", timeout=30) is not None
+        check(named, "the caption names the new file (shown: %s)" % (
+            "" if named else [xdo("getwindowname", w) for w in visible(".")]))
     check(read_all(poll) == original, "Save As leaves the opened file as it was")
     check(close(win, p) == 0, "the window closes with 0 after Save As")
     check(os.path.exists(copy), "Save As wrote the new file")
