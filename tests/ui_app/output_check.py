@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ui_e2e"))
+from e2e import plain, trace_records  # noqa: E402  (the acceptance suite's reading of the trace)
 from xcheck import check, close, failures, find_window, geometry, gone, shot, start_chronyd, type_into_chooser, xdo
 
 
@@ -37,26 +39,13 @@ TRACE = os.path.join(tempfile.mkdtemp(prefix="marlowin-output-trace-"), "ui-trac
 
 
 def trace_lines(kind=None, since=0):
-    """The workbench's observation trace (MARLOWIN_UI_TRACE): one JSON object per line."""
-    import json
+    """The workbench's observation trace (MARLOWIN_UI_TRACE), as the acceptance suite reads it."""
     try:
-        lines = open(TRACE, encoding="utf-8", errors="replace").read().splitlines()[since:]
+        with open(TRACE, encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
     except FileNotFoundError:
         return []
-    out = []
-    for line in lines:
-        try:
-            obj = json.loads(line)
-        except ValueError:
-            continue
-        if kind is None or obj.get("t") == kind:
-            out.append(obj)
-    return out
-
-
-def plain(text):
-    """A menu text as a user reads it: without "&" and the accelerator."""
-    return text.split("\t")[0].replace("&", "").strip()
+    return trace_records(lines, kind, since)
 
 
 def wait_menu(since, title=None, timeout=6):

@@ -159,6 +159,20 @@ def active_window():
     return xdo("getactivewindow")
 
 
+def trace_records(lines, kind=None, since=0):
+    """The records of an observation trace's lines (one JSON object a line) from the line `since`
+    on, of that kind ("t") when one is named; a line cut short is passed over."""
+    out = []
+    for line in lines[since:]:
+        try:
+            obj = json.loads(line)
+        except ValueError:
+            continue
+        if kind is None or obj.get("t") == kind:
+            out.append(obj)
+    return out
+
+
 def geometry(win):
     info = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True).stdout
     vals = {k: int(v) for k, v in re.findall(
@@ -415,15 +429,7 @@ class Workbench:
             return []
 
     def trace(self, kind=None, since=0):
-        out = []
-        for line in self._lines()[since:]:
-            try:
-                obj = json.loads(line)
-            except ValueError:
-                continue
-            if kind is None or obj.get("t") == kind:
-                out.append(obj)
-        return out
+        return trace_records(self._lines(), kind, since)
 
     def menus(self, title, since=0):
         return [m for m in self.trace("menu", since) if plain(m.get("title", "")) == plain(title)]
