@@ -1,8 +1,8 @@
 // The main frame's menu icons and faces: the menu items of commands with icons carry them, the
 // pane toggles and the zoom items none; the application answers the frame's iconizer; the
 // frame's wizard face proposes no name and accepts every name; with the Output and Watch panes
-// registered the Watch bar holds the Watch pane fed through the Output bar's run face, and View
-// "filter..." names the Output pane's filter state.
+// registered the Watch bar holds the Watch pane fed through the Output bar's run face, and the
+// filter command ("filter...", no longer in the View menu) names the Output pane's filter state.
 #include "operations/formula/FormulaNode.h"
 #include "tests/ui_app/GuiTestApp.h"
 #include "ui/app/FrameIds.h"
@@ -39,10 +39,12 @@ TEST(MainFrameIconsGui, MenuItemsShowTheirCommandsIcons)
     CZuApp* app = ZuGuiTestApp();
     auto* frame = new CZuMainFrame("Marlowin", 1);
     EXPECT_EQ(app->GetMenuIconizer(), &frame->GetMenuIconizer());
-    for (int32_t id : {ZuCmd::Run, ZuCmd::Stop, ZuFrameCmd::FileOpen, ZuFrameCmd::OutputFilter}) {
+    for (int32_t id : {ZuCmd::Run, ZuCmd::Stop, ZuFrameCmd::FileOpen}) {
         ASSERT_NE(Item(frame, id), nullptr) << id;
         EXPECT_TRUE(Item(frame, id)->GetBitmap().IsOk()) << id;
     }
+    // View "filter..." is gone from the menu bar (the Watch pane's menu holds the filter).
+    EXPECT_EQ(Item(frame, ZuFrameCmd::OutputFilter), nullptr);
     for (int32_t id : {ZuFrameCmd::OutputBar, ZuFrameCmd::WatchBar}) {
         ASSERT_NE(Item(frame, id), nullptr) << id;
         EXPECT_FALSE(Item(frame, id)->GetBitmap().IsOk()) << id;
@@ -79,7 +81,7 @@ TEST(MainFrameIconsGui, TheWatchBarFollowsTheOutputBar)
     EXPECT_EQ(watch->GetTreeView()->Tree().GetRootItem(), nullptr);
     CZuWatch::SetVariablesChooser(nullptr);
 
-    // View "filter..." names the filter state.
+    // The filter command names the filter state.
     wxUpdateUIEvent update(ZuFrameCmd::OutputFilter);
     frame->ProcessWindowEvent(update);
     EXPECT_EQ(update.GetText(), "Set Filter...");

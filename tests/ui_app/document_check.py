@@ -122,7 +122,16 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     check(dialog is not None, "Save As shows the save dialog")
     if dialog:
         type_into_chooser(dialog, copy)
-        check(find_window("copy.qdl", timeout=30) is not None, "the caption names the new file")
+        # The windows' names read one by one until one names the copy (a search that blocks
+        # for its result missed a caption that was there on a loaded display).
+        named, shown = False, []
+        end = time.time() + 30
+        while not named and time.time() < end:
+            shown = [xdo("getwindowname", w) for w in visible(".")]
+            named = any("copy.qdl" in t for t in shown)
+            if not named:
+                time.sleep(0.3)
+        check(named, "the caption names the new file (shown: %s)" % shown)
     check(read_all(poll) == original, "Save As leaves the opened file as it was")
     check(close(win, p) == 0, "the window closes with 0 after Save As")
     check(os.path.exists(copy), "Save As wrote the new file")

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ui_e2e"))
+from e2e import plain, trace_records  # noqa: E402  (the acceptance suite's reading of the trace)
 from xcheck import check, close, failures, find_window, geometry, gone, shot, start_chronyd, type_into_chooser, xdo
 
 
@@ -37,21 +39,57 @@ TRACE = os.path.join(tempfile.mkdtemp(prefix="marlowin-output-trace-"), "ui-trac
 
 
 def trace_lines(kind=None, since=0):
-    """The workbench's observation trace (MARLOWIN_UI_TRACE): one JSON object per line."""
-    import json
+    """The workbench's observation trace (MARLOWIN_UI_TRACE), as the acceptance suite reads it."""
     try:
-        lines = open(TRACE, encoding="utf-8", errors="replace").read().splitlines()[since:]
+        with open(TRACE, encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
     except FileNotFoundError:
         return []
-    out = []
-    for line in lines:
-        try:
-            obj = json.loads(line)
-        except ValueError:
+    return trace_records(lines, kind, since)
+
+
+def wait_menu(since, title=None, timeout=6):
+    """The last menu the trace shows opened since the mark (with that title), or None."""
+    end = time.time() + timeout
+    while time.time() < end:
+        menus = [m for m in trace_lines("menu", since) if title is None or plain(m.get("title", "")) == title]
+        if menus:
+            time.sleep(0.15)
+            return menus[-1]
+        time.sleep(0.1)
+    return None
+
+
+def highlight(item_id, count, since):
+    """Down in the open menu until the trace says the item is the highlighted one; True then."""
+    for _ in range(count + 2):
+        lit = trace_lines("highlight", since)
+        if lit and int(lit[-1]["id"]) == item_id:
+            return True
+        seen = len(lit)
+        xdo("key", "Down")
+        end = time.time() + 1.5
+        while time.time() < end and len(trace_lines("highlight", since)) == seen:
+            time.sleep(0.05)
+    return False
+
+
+def choose_menu_item(open_keys, name):
+    """Opens a menu with the keys and chooses its item by its text, as the trace names the menu's
+    items and the one the keys highlight; True when it was chosen."""
+    for _ in range(2):
+        since = len(trace_lines())
+        xdo("key", open_keys)
+        menu = wait_menu(since)
+        if menu is None:
             continue
-        if kind is None or obj.get("t") == kind:
-            out.append(obj)
-    return out
+        items = [i for i in menu["items"] if not i.get("sep")]
+        hit = [i for i in items if plain(i["text"]) == name and i["enabled"]]
+        if hit and highlight(int(hit[0]["id"]), len(items), since):
+            xdo("key", "Return")
+            return True
+        xdo("key", "Escape")
+    return False
 
 
 def probe(program, what, data=None, path=None):
@@ -107,9 +145,8 @@ class Workbench:
             time.sleep(0.5)
             if not self.watch_shown:
                 # View > Watch (the bar starts hidden).
-                xdo("key", "alt+v")
-                time.sleep(0.5)
-                xdo("key", "w")
+                if not choose_menu_item("alt+v", "Watch"):
+                    continue
                 time.sleep(1.0)
                 self.watch_shown = True
             since = len(trace_lines())
@@ -129,13 +166,11 @@ class Workbench:
             if not any(i.get("id") == FILTER_COMMAND and i["enabled"] for i in menu["items"]):
                 xdo("key", "Escape")
                 continue
-            # Down until the menu highlights the item (the trace tells which one it highlights).
-            for _ in range(len(menu["items"]) + 2):
-                lit = trace_lines("highlight", since)
-                if lit and int(lit[-1]["id"]) == FILTER_COMMAND:
-                    break
-                xdo("key", "Down")
-                time.sleep(0.3)
+            # A menu the mouse opened highlights nothing: Down until the trace says the filter
+            # is the highlighted item.
+            if not highlight(FILTER_COMMAND, len(menu["items"]), since):
+                xdo("key", "Escape")
+                continue
             xdo("key", "Return")
             dialog = find_window("^Output Filter$", timeout=15)
             if dialog:
@@ -155,11 +190,9 @@ class Workbench:
         time.sleep(0.5)
         # The Watch bar goes again (View > Watch), so the Output bar has the bottom row to itself.
         self.activate()
-        xdo("key", "alt+v")
-        time.sleep(0.5)
-        xdo("key", "w")
-        time.sleep(0.8)
-        self.watch_shown = False
+        if choose_menu_item("alt+v", "Watch"):
+            time.sleep(0.8)
+            self.watch_shown = False
         return ok
 
     def save_log(self, path):

@@ -34,6 +34,8 @@ Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, ex
     setup    a function(ctx) called before the program starts; ctx.work is the row's scratch
              folder, ctx.args may be changed there (e.g. to name a fixture file made there)
     exits    the row ends the program (the last check is then not that it is alive)
+    main     the program's main window is waited for before the row (False for a program that is
+             to end before it shows one)
     while_starting  a function(wb) run right after the program was started, before the main
              window is waited for (the row gets a program of its own); it answers None, or a
              text that says what was wrong
@@ -50,6 +52,11 @@ Steps (each has run(wb)):
     PopupMenu(pane, *items, at=None)
                         a right click into the pane (as Focus; or at=(x, y) of the main window),
                         then the items as for Menu
+    Tool(name, arrow=False)
+                        a click on the main toolbar's button (TOOLBAR_BUTTONS), found where it is
+                        drawn; arrow clicks its drop-down arrow
+    CloseMenus()        Escape while a menu of the program is open, never once more (the harness
+                        does it after every row's clean-up too)
     Keys(*keys)         xdotool key names ("ctrl+f", "F5", "Escape") to the active window
     Type(text)          text typed into the active window
     Click(x, y, button=1, window=None, double=False)
@@ -78,7 +85,10 @@ Checks (each has check(wb) -> None when it holds, else a text saying what was se
     Check(fn, what)                fn(wb) answers true when it holds
 
 Workbench (wb), the running program:
-    wb.win, wb.proc, wb.work (its scratch folder), wb.home
+    wb.win, wb.proc, wb.work (its scratch folder), wb.home, wb.browser_log (what the desktop's
+    browser was given, one address a line)
+    wb.own_windows() -> {id: title} (the program's own managed windows), wb.open_menus(),
+    wb.key_to(win, *keys) (only once win is active),
     wb.alive(), wb.activate(), wb.key(*keys), wb.type(text), wb.click(x, y, ...)
     wb.wait_window(regex, timeout) -> id or None; wb.windows() -> {id: title}
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
@@ -132,6 +142,37 @@ def visible_windows():
     return out
 
 
+def window_pid(win):
+    """The process that owns the window (_NET_WM_PID), or None."""
+    out = xdo("getwindowpid", str(win))
+    return int(out) if out.isdigit() else None
+
+
+def override_redirect(win):
+    """A window the window manager does not manage (a tooltip, a menu): it cannot be activated,
+    so keys meant for it would go to the window that has the focus."""
+    r = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True, timeout=20)
+    return "Override Redirect State: yes" in r.stdout
+
+
+def active_window():
+    return xdo("getactivewindow")
+
+
+def trace_records(lines, kind=None, since=0):
+    """The records of an observation trace's lines (one JSON object a line) from the line `since`
+    on, of that kind ("t") when one is named; a line cut short is passed over."""
+    out = []
+    for line in lines[since:]:
+        try:
+            obj = json.loads(line)
+        except ValueError:
+            continue
+        if kind is None or obj.get("t") == kind:
+            out.append(obj)
+    return out
+
+
 def geometry(win):
     info = subprocess.run(["xwininfo", "-id", str(win)], capture_output=True, text=True).stdout
     vals = {k: int(v) for k, v in re.findall(
@@ -172,12 +213,34 @@ class Workbench:
         })
         for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
             os.makedirs(self.env[d], exist_ok=True)
+        self._install_browser()
         if env:
             self.env.update(env)
         self.wait_title = wait_title
         self.proc = None
         self.win = None
         self.returncode = None
+        # The panes shown when the program was ready (the View menu's check marks).
+        self.panes = None
+
+    def _install_browser(self):
+        """The desktop's web browser of this home: a script that writes each address it is given
+        into browser.log (home folder), the default handler of http and https links."""
+        self.browser_log = os.path.join(self.home, "browser.log")
+        script = os.path.join(self.home, "browser.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.browser_log)
+        os.chmod(script, 0o755)
+        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n" % script)
+        for folder in (self.env["XDG_CONFIG_HOME"], apps):
+            with open(os.path.join(folder, "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                        "x-scheme-handler/https=e2e-browser.desktop\ntext/html=e2e-browser.desktop\n")
+        self.env["BROWSER"] = script
 
     # life
     def start(self, timeout=60):
@@ -233,17 +296,17 @@ class Workbench:
             return self.returncode
         for _ in range(3):
             self.dismiss_others()
-            self.activate()
-            xdo("key", "alt+F4")
+            if not self.alive() or not self.key_to(self.win, "alt+F4"):
+                time.sleep(0.3)
+                continue
             end = time.time() + 8
             while time.time() < end:
                 if not self.running():
                     return self.returncode
-                for w, title in visible_windows().items():
+                for w in self.own_windows():
                     if w != self.win:
                         # The save question: "No" (Alt+N).
-                        xdo("windowactivate", "--sync", w)
-                        xdo("key", "alt+n")
+                        self.key_to(w, "alt+n")
                 time.sleep(0.2)
         self.kill()
         return None
@@ -278,18 +341,50 @@ class Workbench:
     def activate(self, win=None):
         xdo("windowactivate", "--sync", str(win or self.win), timeout=5)
 
+    def own_windows(self):
+        """{window id: title} of the visible windows of the program started here (by its process
+        id) that the window manager manages: no other program's window, no tooltip."""
+        if self.proc is None:
+            return {}
+        return {w: t for w, t in visible_windows().items()
+                if window_pid(w) == self.proc.pid and not override_redirect(w)}
+
+    def open_menus(self):
+        """The program's menu windows on the screen (a menu bar's menu, a submenu, a popup)."""
+        if self.proc is None:
+            return []
+        ids = xdo("search", "--onlyvisible", "--pid", str(self.proc.pid)).split()
+        out = []
+        for w in ids:
+            r = subprocess.run(["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True,
+                               timeout=20)
+            if re.search(r"_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU", r.stdout):
+                out.append(w)
+        return out
+
+    def key_to(self, win, *keys):
+        """The keys to the window, only once it is the active one (so that a key meant for a
+        dialog never reaches the main window, where Escape would hide the Output pane); True when
+        they were sent."""
+        for _ in range(3):
+            xdo("windowactivate", "--sync", str(win), timeout=5)
+            if active_window() == str(win):
+                self.key(*keys)
+                return True
+            time.sleep(0.2)
+        return False
+
     def dismiss_others(self, baseline=()):
-        """Closes the visible windows other than the main window and the baseline: Escape, then
-        Alt+F4. Answers the titles it met."""
+        """Closes the program's own visible windows other than the main window and the baseline:
+        Escape, then Alt+F4. Answers the titles it met."""
         met = []
         for attempt in range(4):
-            others = {w: t for w, t in visible_windows().items() if w != self.win and w not in baseline}
+            others = {w: t for w, t in self.own_windows().items() if w != self.win and w not in baseline}
             if not others:
                 return met
             for w, t in others.items():
                 met.append(t)
-                xdo("windowactivate", "--sync", w, timeout=5)
-                xdo("key", "Escape" if attempt < 2 else "alt+F4")
+                self.key_to(w, "Escape" if attempt < 2 else "alt+F4")
             time.sleep(0.4)
         return met
 
@@ -334,15 +429,7 @@ class Workbench:
             return []
 
     def trace(self, kind=None, since=0):
-        out = []
-        for line in self._lines()[since:]:
-            try:
-                obj = json.loads(line)
-            except ValueError:
-                continue
-            if kind is None or obj.get("t") == kind:
-                out.append(obj)
-        return out
+        return trace_records(self._lines(), kind, since)
 
     def menus(self, title, since=0):
         return [m for m in self.trace("menu", since) if plain(m.get("title", "")) == plain(title)]
@@ -368,8 +455,18 @@ class Workbench:
 # --- steps ---------------------------------------------------------------------------------------
 
 class Item:
+    """A menu item by its text as shown; a text that ends in "*" names the item whose text begins
+    so, one that begins with "*" the item whose text ends so."""
+
     def __init__(self, text):
         self.text = text
+
+    def matches(self, shown):
+        if self.text.endswith("*"):
+            return plain(shown).startswith(plain(self.text[:-1]))
+        if self.text.startswith("*"):
+            return plain(shown).endswith(plain(self.text[1:]))
+        return plain(shown) == plain(self.text)
 
 
 class Menu:
@@ -381,15 +478,21 @@ class Menu:
         return "Menu(%s)" % " > ".join([self.top] + [i.text if isinstance(i, Item) else i for i in self.items])
 
     def run(self, wb):
-        wb.activate()
+        current = None
         since = wb.mark()
-        wb.key("alt+" + self.top)
-        current = self._wait_menu(wb, since, None)
+        for attempt in range(2):
+            wb.activate()
+            wb.key("alt+" + self.top)
+            # A key a loaded display lost: the menu bar is asked once more. No Escape in between:
+            # with no menu open it would reach the sheet, which hides the Output pane for it.
+            current = self._wait_menu(wb, since, None, timeout=4)
+            if current is not None:
+                break
         if current is None:
             raise StepError("Alt+%s opened no menu" % self.top.upper())
-        self.walk(wb, current)
+        self.walk(wb, current, since)
 
-    def walk(self, wb, current):
+    def walk(self, wb, current, opened_since=0):
         for n, item in enumerate(self.items):
             last = n == len(self.items) - 1
             since = wb.mark()
@@ -397,7 +500,7 @@ class Menu:
                 if current is None:
                     raise StepError("no menu opened before %r" % item.text)
                 entries = [e for e in current["items"] if not e.get("sep")]
-                target = [e for e in entries if plain(e["text"]) == plain(item.text)]
+                target = [e for e in entries if item.matches(e["text"])]
                 if not target:
                     raise StepError("menu %r has no item %r (it has %s)" % (
                         plain(current["title"]), item.text, [plain(e["text"]) for e in entries]))
@@ -405,10 +508,15 @@ class Menu:
                 time.sleep(0.1)
                 if not target[0]["enabled"]:
                     raise StepError("item %r of menu %r is disabled" % (item.text, plain(current["title"])))
-                highlight_item(wb, target[0]["id"], len(entries))
-                wb.key("Right" if target[0]["sub"] else "Return")
+                highlight_item(wb, target[0]["id"], len(entries), opened_since)
                 if target[0]["sub"]:
+                    # The highlighted submenu item may have opened its menu already: Right enters
+                    # it and highlights its first item.
+                    opened_since = wb.mark()
+                    wb.key("Right")
                     current = self._wait_menu(wb, since, plain(item.text))
+                else:
+                    wb.key("Return")
             else:
                 wb.key(item)
                 if not last:
@@ -428,17 +536,26 @@ class Menu:
         return None
 
 
-def highlight_item(wb, item_id, count):
+def highlight_item(wb, item_id, count, since):
     """Down in the open menu until the item with that id is the highlighted one (as the menu
-    reports it), at most once round the menu."""
+    reports it since the mark `since`, taken before the key that opened the menu), at most once
+    round the menu."""
+    def lit():
+        hits = wb.trace("highlight", since)
+        return hits
+
+    # The item the menu highlights as it opens (its first enabled one, by the keys).
+    end = time.time() + 1.5
+    while time.time() < end and not lit():
+        time.sleep(0.05)
     for _ in range(count + 2):
-        hits = wb.trace("highlight")
+        hits = lit()
         if hits and int(hits[-1]["id"]) == item_id:
             return
+        seen = len(hits)
         wb.key("Down")
         end = time.time() + 1.5
-        seen = len(hits)
-        while time.time() < end and len(wb.trace("highlight")) == seen:
+        while time.time() < end and len(lit()) == seen:
             time.sleep(0.05)
     raise StepError("the item %d could not be reached with the keys" % item_id)
 
@@ -462,7 +579,71 @@ class PopupMenu(Menu):
         current = self._wait_menu(wb, since, None)
         if current is None:
             raise StepError("a right click into %s opened no menu" % self.pane)
-        self.walk(wb, current)
+        # A menu the mouse opened highlights nothing: the first Down highlights its first item.
+        wb.key("Down")
+        self.walk(wb, current, since)
+
+
+# The main toolbar's buttons from the left.
+TOOLBAR_BUTTONS = ["Import", "Open", "Save", "Undo", "Redo", "Variables", "Output", "Objects", "Compile", "Run",
+                   "Stop"]
+
+
+def toolbar_buttons(wb):
+    """{button: (x, y)} of the main toolbar, relative to the main window: the buttons' icons as
+    they are drawn (a screenshot of the band below the menu bar, the runs of columns that hold
+    more than the toolbar's face; the drop-down arrow and the separators are narrower)."""
+    from PIL import Image
+    # The pointer away from the toolbar: a button under it is drawn raised.
+    gx, gy, gw, gh = wb.geometry()
+    xdo("mousemove", str(gx + gw // 2), str(gy + gh // 2))
+    time.sleep(0.4)
+    path = os.path.join(wb.work, "toolbar.png")
+    subprocess.run(["import", "-window", str(wb.win), path], capture_output=True, timeout=20)
+    img = Image.open(path).convert("RGB")
+    w, h = img.size
+    # Below the menu bar and above the panes (the layout of the toolkit's theme here).
+    top, bottom = 27, min(63, h)
+    face = img.getpixel((w - 5, (top + bottom) // 2))
+    ink = []
+    for x in range(0, min(w, 900)):
+        column = [img.getpixel((x, y)) for y in range(top, bottom)]
+        ink.append(any(max(abs(a - b) for a, b in zip(p, face)) > 16 for p in column))
+    runs, start = [], None
+    for x, on in enumerate(ink + [False]):
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            # Separators are a line or two and the drop-down arrow is narrower than an icon.
+            if x - start >= 14:
+                runs.append((start, x - 1))
+            start = None
+    # The rows of the runs' icons.
+    centres = []
+    for a, b in runs:
+        rows = [y for y in range(top, bottom)
+                if any(max(abs(p - q) for p, q in zip(img.getpixel((x, y)), face)) > 16 for x in range(a, b + 1))]
+        centres.append(((a + b) // 2, (rows[0] + rows[-1]) // 2 if rows else (top + bottom) // 2))
+    if len(centres) != len(TOOLBAR_BUTTONS):
+        raise StepError("the toolbar shows %d buttons, not %d (%s)" % (len(centres), len(TOOLBAR_BUTTONS), runs))
+    return dict(zip(TOOLBAR_BUTTONS, centres))
+
+
+class Tool:
+    """A click on a main toolbar button (by its name in TOOLBAR_BUTTONS); arrow=True clicks the
+    drop-down arrow beside it."""
+
+    def __init__(self, name, arrow=False):
+        self.name, self.arrow = name, arrow
+
+    def __repr__(self):
+        return "Tool(%s%s)" % (self.name, ", arrow" if self.arrow else "")
+
+    def run(self, wb):
+        wb.activate()
+        time.sleep(0.3)
+        x, y = toolbar_buttons(wb)[self.name]
+        wb.click(x + (22 if self.arrow else 0), y)
 
 
 class Keys:
@@ -480,6 +661,25 @@ class Keys:
                 raise StepError("no window %r for the keys" % self.window)
             wb.activate(w)
         wb.key(*self.keys)
+
+
+class CloseMenus:
+    """Escape while a menu of the program is open (its popup windows), and not once more: an
+    Escape with no menu open reaches the sheet, which hides the Output pane for it."""
+
+    def __repr__(self):
+        return "CloseMenus()"
+
+    def run(self, wb):
+        for _ in range(6):
+            if not wb.open_menus():
+                return
+            wb.key("Escape")
+            end = time.time() + 1.0
+            while time.time() < end and wb.open_menus():
+                time.sleep(0.05)
+        if wb.open_menus():
+            raise StepError("a menu stays open after Escape")
 
 
 class Type:
@@ -563,13 +763,42 @@ class ShowPane:
             wb.key("Escape")
             time.sleep(0.2)
             return
-        highlight_item(wb, hit[0]["id"], len(entries))
+        highlight_item(wb, hit[0]["id"], len(entries), since)
         wb.key("Return")
         time.sleep(0.4)
 
 
 def HidePane(item):
     return ShowPane(item, hide=True)
+
+
+PANES = ("Output", "Watch", "Objects", "Toolbox")
+
+
+def pane_states(wb):
+    """{pane: shown} as the View menu's check marks say (the menu opened and closed again), or
+    None when the menu did not open."""
+    wb.activate()
+    since = wb.mark()
+    wb.key("alt+v")
+    view = Menu._wait_menu(wb, since, None)
+    if view is None:
+        return None
+    CloseMenus().run(wb)
+    return {plain(e["text"]): bool(e.get("checked")) for e in view["items"]
+            if not e.get("sep") and plain(e["text"]) in PANES}
+
+
+def restore_panes(wb, wanted):
+    """Shows or hides the panes that differ from `wanted` (pane_states); answers the panes it
+    changed."""
+    now = pane_states(wb)
+    if wanted is None or now is None:
+        return []
+    changed = [p for p in PANES if p in wanted and p in now and wanted[p] != now[p]]
+    for p in changed:
+        ShowPane(p, hide=not wanted[p]).run(wb)
+    return changed
 
 
 class ChooseFile:
@@ -848,8 +1077,9 @@ class Check:
 
 class Row:
     def __init__(self, name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
-                 timeout=15, while_starting=None):
+                 timeout=15, while_starting=None, main=True):
         self.name, self.group, self.reach, self.expect = name, group, list(reach), list(expect)
+        self.main = main
         self.cleanup, self.args, self.setup = list(cleanup), list(args), setup
         self.fresh, self.exits, self.timeout = fresh, exits, timeout
         self.while_starting = while_starting
@@ -896,24 +1126,25 @@ def run_group(row_file, group, marlowin, artefacts):
             if wb is None or row.fresh or row.while_starting or ctx.args != wb.args or not wb.alive():
                 if wb is not None:
                     wb.close()
-                wb = Workbench(marlowin, work, ctx.args,
-                               wait_title=None if row.exits else MAIN_TITLE)
+                wb = Workbench(marlowin, work, ctx.args, wait_title=MAIN_TITLE if row.main else None)
                 if row.while_starting:
                     wb.wait_title = None
                     wb.start()
                     early = row.while_starting(wb)
-                    if not row.exits:
+                    if row.main:
                         wb.win = wb.wait_window(MAIN_TITLE, 60)
                         if wb.win:
                             wb.wait_ready()
                 else:
                     wb.start()
-                if not row.exits and not wb.win:
+                if row.main and not wb.win:
                     failures.append((row.name, ["the main window never showed: " + wb.output_text()[-800:]]))
                     log("FAIL %s: no main window" % row.name)
                     wb.kill()
                     wb = None
                     continue
+            if wb.win and (wb.panes is None):
+                wb.panes = pane_states(wb)
             wb.work = work
             baseline = set(wb.windows())
             row.since = wb.mark()
@@ -935,12 +1166,19 @@ def run_group(row_file, group, marlowin, artefacts):
                 try:
                     for step in row.cleanup:
                         step.run(wb)
+                    CloseMenus().run(wb)
                 except StepError as e:
                     problems.append("cleanup: %s" % e)
                 wb.dismiss_others(baseline)
                 p = Alive().check(wb, row)
                 if p:
                     problems.append("afterwards: " + p)
+                elif wb.panes is not None:
+                    # The next row starts from the panes the program started with, whatever this
+                    # one's clean-up left.
+                    changed = restore_panes(wb, wb.panes)
+                    if changed:
+                        log("     note: the panes %s were set back after the row" % ", ".join(changed))
             else:
                 wb.kill()
                 wb = None

@@ -254,6 +254,26 @@ TEST_F(ControlsGui, ListSizedBeforeItsFirstLayoutKeepsItsLastColumn)
     dialog->Destroy();
 }
 
+// A column sized by its title shows the whole title: the header draws its padding around the text
+// as well.
+TEST_F(ControlsGui, AColumnSizedByItsTitleShowsTheWholeTitle)
+{
+    auto* dialog = new wxDialog(m_panel, wxID_ANY, "list", wxDefaultPosition, wxSize(600, 300));
+    auto* list = new CListCtrlEx(dialog, 53, wxPoint(0, 0), wxSize(500, 200));
+    dialog->Show();
+    Settle(50);
+    list->AddColumn("PCO (Layer)");
+    list->AddColumn("PDU type");
+    list->InsertItem(0, "NTP");
+    list->SetItem(0, 1, "NTP Regular Message");
+    // Column 0 sized by its title, as the step editors' type lists ask.
+    list->AutoSizeColumns(-1, 0, 0);
+    const int title = list->GetTextExtent("PCO (Layer)").x;
+    // The text and the header's padding on both sides.
+    EXPECT_GE(list->GetColumnWidth(0), title + 2 * 8);
+    dialog->Destroy();
+}
+
 TEST_F(ControlsGui, ListRowsSelectionAndTruncation)
 {
     auto* list = new CListCtrlEx(m_panel, 60, wxPoint(0, 0), wxSize(400, 200));

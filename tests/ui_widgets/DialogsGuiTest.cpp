@@ -234,3 +234,76 @@ TEST_F(DialogGui, EscapeReachesTheTemplatesCancelButton)
         EXPECT_TRUE(answer == wxID_CANCEL || answer == c.cancel) << c.id << ": " << answer;
     }
 }
+
+// A template's static text higher than one line wraps its words at its width, also a text the
+// dialog sets as it opens, and keeps to the rectangle the template gave it.
+TEST_F(DialogGui, AStaticTextOfTwoLinesWrapsWithinItsRectangle)
+{
+    constexpr UINT kWrapTemplate = 9013;
+    constexpr int kText = 77;
+    CDialogEx2::RegisterTemplate(kWrapTemplate, CDialogTemplate{"Wrap", wxSize(300, 120), false, [](wxWindow* d) {
+                                                                    new wxStaticText(d, kText, "", wxPoint(8, 8),
+                                                                                     wxSize(220, 40));
+                                                                }});
+    class Hinted : public CDialogEx2
+    {
+    public:
+        Hinted() : CDialogEx2(kWrapTemplate, nullptr) {}
+        BOOL OnInitDialog() override
+        {
+            FindWindow(kText)->SetLabel("Choose the item at the left, then press one of the buttons.");
+            return TRUE;
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(kWrapTemplate, nullptr));
+    auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow(kText));
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetLabel().find('\n'), wxString::npos);
+    EXPECT_EQ(text->GetSize(), wxSize(220, 40));
+    EXPECT_LE(text->GetBestSize().y, 40);
+    dlg.Destroy();
+}
+
+// A dialog attached to a window of another dialog shows its controls there, in a host under its
+// name, and their commands still reach the dialog; detached, the controls are the dialog's again.
+TEST_F(DialogGui, AnAttachedDialogShowsItsControlsInTheNewParentAndKeepsItsCommands)
+{
+    constexpr UINT kChildTemplate = 9014;
+    constexpr int kButton = 21;
+    CDialogEx2::RegisterTemplate(kChildTemplate, CDialogTemplate{"Child", wxSize(200, 80), false, [](wxWindow* d) {
+                                                                     new wxButton(d, kButton, "Go", wxPoint(10, 10));
+                                                                 }});
+    auto* owner = new wxDialog(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(400, 300));
+    auto* area = new wxPanel(owner, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    auto* child = new CDialogEx2(kChildTemplate, nullptr);
+    ASSERT_TRUE(child->Create(kChildTemplate, nullptr));
+    child->SetName("child");
+    int clicks = 0;
+    child->Bind(
+        wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; }, kButton);
+    wxWindow* button = child->FindWindow(kButton);
+    ASSERT_NE(button, nullptr);
+    auto press = [button] {
+        wxCommandEvent e(wxEVT_BUTTON, kButton);
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    };
+
+    AttachAsChild(child, area);
+    wxWindow* host = GetAttachedHost(child);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetParent(), area);
+    EXPECT_EQ(button->GetParent(), host);
+    EXPECT_EQ(host->GetName(), "child");
+    EXPECT_FALSE(child->IsShown());
+    press();
+    EXPECT_EQ(clicks, 1);
+
+    AttachAsChild(child, nullptr);
+    EXPECT_EQ(GetAttachedHost(child), nullptr);
+    EXPECT_EQ(button->GetParent(), child);
+    press();
+    EXPECT_EQ(clicks, 2);
+    child->Destroy();
+    owner->Destroy();
+}

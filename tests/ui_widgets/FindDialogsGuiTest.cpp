@@ -71,7 +71,14 @@ TEST_F(FindDialogsGui, FindNextReportsAndCommitsTheHistory)
     ASSERT_TRUE(dialog->Create(TRUE, "needle", "", FR_DOWN | FR_MATCHCASE, frame));
     EXPECT_EQ(Entries(dialog->m_wndFindHistory), (std::vector<std::string>{"older", "Needle"}));
     // Only wider: the height cannot grow.
-    EXPECT_EQ(dialog->GetMaxSize().y, dialog->GetMinSize().y);
+    dialog->Show();
+    Settle(100);
+    const wxSize first = dialog->GetSize();
+    dialog->SetSize(first.x + 60, first.y + 80);
+    for (int i = 0; i < 40 && dialog->GetSize().y != first.y; ++i)
+        Settle(25);
+    EXPECT_EQ(dialog->GetSize().y, first.y);
+    EXPECT_EQ(dialog->GetSize().x, first.x + 60);
 
     wxCommandEvent click(wxEVT_BUTTON, IDOK);
     dialog->GetEventHandler()->ProcessEvent(click);

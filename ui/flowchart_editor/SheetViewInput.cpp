@@ -9,6 +9,7 @@
 
 #include "flowchart/edit/SheetEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
+#include "ui/widgets/app/CommandIds.h"
 
 #include <wx/dataobj.h>
 #include <wx/dnd.h>

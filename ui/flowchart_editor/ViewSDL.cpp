@@ -5,6 +5,8 @@
 
 #include "flowchart/edit/SheetEdit.h"
 
+#include "ui/widgets/app/CommandIds.h"
+
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/utils.h>

@@ -45,12 +45,12 @@ def disk(colour):
 
 
 def curve(colour, back):
+    """An arrow bent back to the left (undo) or on to the right (redo) across the icon."""
     def draw(d, s):
         k = s / 16
-        d.arc([3 * k, 4 * k, 13 * k, 14 * k], 180 if back else 270, 90 if back else 0, fill=colour, width=int(2 * k))
-        x = 3 * k if back else 13 * k
-        d.polygon([(x - 3 * k, 8 * k), (x + 3 * k, 8 * k), (x, 12 * k)] if False else
-                  [(x - 3 * k, 9 * k), (x + 3 * k, 9 * k), (x, 5 * k)], fill=colour, outline=BLACK)
+        d.arc([2 * k, 3 * k, 14 * k, 13 * k], 180, 360, fill=colour, width=max(2, int(2 * k)))
+        x = 2 * k if back else 14 * k
+        d.polygon([(x - 3 * k, 8 * k), (x + 3 * k, 8 * k), (x, 12 * k)], fill=colour, outline=BLACK)
     return draw
 
 

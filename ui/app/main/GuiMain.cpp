@@ -98,7 +98,7 @@ bool CZuGuiApp::OnInit()
         const char* a = g_argv[i];
         if ((a[0] == '-' || a[0] == '/') &&
             (strcasecmp(a + 1, "Embedding") == 0 || strcasecmp(a + 1, "Automation") == 0)) {
-            std::fprintf(stderr, "We're not an OLE server!!!\n");
+            ZuMessageBox("We're not an OLE server!!!", MB_OK | MB_ICONERROR, IDOK);
             return false;
         }
     }

@@ -122,10 +122,18 @@ std::string ZuJsonText(const std::string& text)
 void ZuUiTrace(const char* kind, const std::vector<std::pair<const char*, std::string>>& fields)
 {
     if (!ZuUiTraceOn()) return;
-    std::string line = "{\"t\":" + ZuJsonText(kind);
-    for (const auto& [name, value] : fields)
-        line += "," + ZuJsonText(name) + ":" + ZuJsonText(value);
-    Write(line + "}");
+    // Appended piece by piece: a literal before a temporary string makes g++ 12 warn of a
+    // restrict overlap in an optimised build.
+    std::string line = "{\"t\":";
+    line += ZuJsonText(kind);
+    for (const auto& [name, value] : fields) {
+        line += ',';
+        line += ZuJsonText(name);
+        line += ':';
+        line += ZuJsonText(value);
+    }
+    line += '}';
+    Write(line);
 }
 
 void ZuInstallUiTraceFilter(bool install)

@@ -22,6 +22,10 @@ COLORREF FromColour(const wxColour& c)
 // gap.
 constexpr int kCellMargin = 8;
 constexpr int kImageGap = 5;
+// What a header button draws around its title beyond the text: the toolkit's padding and frame
+// on both sides (more than the few pixels of a system header), and beside an icon its gap.
+constexpr int kHeaderPadding = 20;
+constexpr int kHeaderImage = 16 + 4;
 } // namespace
 
 namespace {
@@ -184,7 +188,7 @@ void CListCtrlEx::AutoSizeColumns(int fillColumn, int firstColumn, int headerCol
             wxListItem header;
             header.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
             GetColumn(col, header);
-            m.titleWidth = MeasureText(header.GetText()) + 5 + (header.GetImage() >= 0 ? 16 : 0);
+            m.titleWidth = MeasureText(header.GetText()) + kHeaderPadding + (header.GetImage() >= 0 ? kHeaderImage : 0);
             // The width the list gives a column sized to its contents: the widest item, or the
             // header text for a list without items.
             m.autoWidth = items ? widest[size_t(pos)] : m.titleWidth + kCellMargin;

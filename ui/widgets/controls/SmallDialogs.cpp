@@ -144,7 +144,8 @@ BOOL CInputBox::OnInitDialog()
     } else {
         // Neither resizable nor with a gripper.
         SetWindowStyleFlag(GetWindowStyleFlag() & ~wxRESIZE_BORDER);
-        SetSizeHints(GetSize(), GetSize());
+        SetMinSize(GetSize());
+        HoldWindowSize(this, GetSize().x, GetSize().y);
     }
     if (m_bIntegerMode) {
         if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(IDC_INPUT_SPIN))) {
@@ -180,6 +181,8 @@ BOOL CInputBox::OnInitDialog()
     }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
+    // Enter in the one-line text is OK.
+    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(IDOK))) ok->SetDefault();
     if (m_pEdit) {
         m_pEdit->SetFocus();
         m_pEdit->SelectAll();
@@ -261,7 +264,8 @@ BOOL CDontShowAgainDlg::OnInitDialog()
         Centre();
     } else {
         SetWindowStyleFlag(GetWindowStyleFlag() & ~wxRESIZE_BORDER);
-        SetSizeHints(GetSize(), GetSize());
+        SetMinSize(GetSize());
+        HoldWindowSize(this, GetSize().x, GetSize().y);
     }
     wxWindow* ok = FindWindow(IDOK);
     wxWindow* cancel = FindWindow(IDCANCEL);

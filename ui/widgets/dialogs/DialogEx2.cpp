@@ -5,8 +5,13 @@
 #include "ui/widgets/model/MenuRules.h"
 
 #include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/tokenzr.h>
 #include <wx/tooltip.h>
+#include <wx/weakref.h>
+
+#include <utility>
+#include <vector>
 
 #include <map>
 
@@ -37,6 +42,46 @@ bool CDialogEx2::HasTemplate(UINT id)
     return Templates().count(id) != 0;
 }
 
+namespace {
+// The static texts of a template higher than one line, with the size the template gave them.
+// (Weak references: the dialog's set-up may replace a text by another control.)
+using CWrappingTexts = std::vector<std::pair<wxWeakRef<wxStaticText>, wxSize>>;
+
+void CollectWrappingTexts(wxWindow* window, CWrappingTexts& texts)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            if (text->GetSize().y >= 2 * text->GetCharHeight() && text->GetSize().x > 0)
+                texts.emplace_back(text, text->GetSize());
+        CollectWrappingTexts(child, texts);
+    }
+}
+
+// Wraps the words of each text at its template size where its text is wider.
+void WrapStaticTexts(const CWrappingTexts& texts)
+{
+    for (const auto& [ref, size] : texts) {
+        wxStaticText* text = ref.get();
+        if (!text) continue;
+        const wxString label = text->GetLabel();
+        if (label.find('\n') != wxString::npos || text->GetTextExtent(label).x <= size.x) continue;
+        // A text set after the template was made may have resized its control to one line.
+        const wxFont font = text->GetFont();
+        // The templates were laid out for a smaller dialog font: where the wrapped lines need more
+        // height than the template gave, the text takes a font down to four fifths of the size.
+        for (const double scale : {1.0, 0.9, 0.8}) {
+            text->SetFont(font.Scaled(static_cast<float>(scale)));
+            text->SetLabel(label);
+            text->SetSize(size);
+            text->Wrap(size.x);
+            if (text->GetBestSize().y <= size.y) break;
+        }
+        text->SetSize(size);
+    }
+}
+} // namespace
+
 CDialogEx2::CDialogEx2(UINT nIDTemplate, wxWindow* parent) : m_nIDTemplate(nIDTemplate), m_pParentWnd(parent) {}
 
 CDialogEx2::CDialogEx2() = default;
@@ -59,6 +104,10 @@ bool CDialogEx2::Build(UINT nIDTemplate, wxWindow* parent)
     if (m_nIDHelp == 0) m_nIDHelp = nIDTemplate;
     SetClientSize(t.clientSize);
     if (t.build) t.build(this);
+    // A static text made higher than one line wraps its words at its width, as the templates'
+    // texts do (also a text the dialog sets as it opens).
+    CWrappingTexts wrapping;
+    CollectWrappingTexts(this, wrapping);
     // OK and Cancel are the template's buttons 1 and 2, or the toolkit's own OK and Cancel where
     // a template made those: Escape reaches whichever Cancel the dialog has.
     const int ok = FindWindow(IDOK) || !FindWindow(wxID_OK) ? int(IDOK) : int(wxID_OK);
@@ -68,6 +117,7 @@ bool CDialogEx2::Build(UINT nIDTemplate, wxWindow* parent)
     Bind(wxEVT_MENU_OPEN, &CDialogEx2::OnMenuOpen, this);
     Bind(wxEVT_IDLE, &CDialogEx2::OnIdleEvent, this);
     OnInitDialog();
+    WrapStaticTexts(wrapping);
     return true;
 }
 

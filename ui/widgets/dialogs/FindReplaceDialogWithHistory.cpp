@@ -157,9 +157,10 @@ BOOL CFindReplaceDialogWithHistory::Create(BOOL findDialogOnly, const CString& f
     top->Add(buttons, 0, wxTOP | wxBOTTOM | wxRIGHT, 10);
     SetSizerAndFit(top);
 
-    // Only wider: the first size is the minimum and the height the maximum.
+    // Only wider: the first size is the minimum and its height is held.
     m_sizeMin = GetSize();
-    SetSizeHints(m_sizeMin, wxSize(-1, m_sizeMin.y));
+    SetMinSize(m_sizeMin);
+    HoldWindowSize(this, -1, m_sizeMin.y);
     LoadWindowRect(this, kZuFindDialogHelpId, SIZE{m_sizeMin.x, m_sizeMin.y}, CString(), CString());
 
     Bind(wxEVT_BUTTON, &CFindReplaceDialogWithHistory::OnButton, this);

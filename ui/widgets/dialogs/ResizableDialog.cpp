@@ -1,17 +1,19 @@
 #include "ui/widgets/dialogs/ResizableDialog.h"
 
-#include <wx/bookctrl.h>
-
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/model/ViewRules.h"
 
+#include <wx/bookctrl.h>
 #include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <climits>
+#include <map>
 
 namespace {
 RECT ToRect(const wxRect& r)
@@ -287,4 +289,96 @@ void LayOutChildrenNow(wxWindow* window)
         child->SendSizeEvent();
         LayOutChildrenNow(child);
     }
+}
+
+void HoldWindowSize(wxWindow* window, int width, int height)
+{
+    auto held = [window, width, height] {
+        const wxSize now = window->GetSize();
+        return wxSize(width < 0 ? now.x : width, height < 0 ? now.y : height);
+    };
+    window->Bind(wxEVT_SIZE, [window, held](wxSizeEvent& e) {
+        e.Skip();
+        if (window->GetSize() == held()) return;
+        window->CallAfter([window, held] {
+            if (window->GetSize() != held()) window->SetSize(held());
+        });
+    });
+}
+
+namespace {
+
+// Hands the commands of an attached dialog's controls, which now come up through the host, to
+// the dialog first.
+class CAttachForwarder : public wxEvtHandler
+{
+public:
+    explicit CAttachForwarder(wxWindow* dialog) : m_dialog(dialog) {}
+
+protected:
+    bool TryBefore(wxEvent& event) override
+    {
+        if (m_dialog && event.IsCommandEvent() && m_dialog->GetEventHandler()->ProcessEventLocally(event)) return true;
+        return wxEvtHandler::TryBefore(event);
+    }
+
+private:
+    wxWeakRef<wxWindow> m_dialog;
+};
+
+std::map<wxWindow*, wxWeakRef<wxWindow>>& AttachedHosts()
+{
+    static std::map<wxWindow*, wxWeakRef<wxWindow>> hosts;
+    return hosts;
+}
+
+constexpr long kFrameStyles =
+    wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxMINIMIZE_BOX | wxBORDER_MASK;
+
+} // namespace
+
+wxWindow* GetAttachedHost(wxWindow* window)
+{
+    auto it = AttachedHosts().find(window);
+    return it == AttachedHosts().end() ? nullptr : it->second.get();
+}
+
+void AttachAsChild(wxWindow* window, wxWindow* newParent)
+{
+    if (!window) return;
+    if (!window->IsTopLevel()) {
+        // A child window changes its parent and loses or regains its frame.
+        if (newParent) {
+            window->SetWindowStyleFlag((window->GetWindowStyleFlag() & ~kFrameStyles) | wxBORDER_NONE);
+            window->Reparent(newParent);
+        } else if (wxWindow* top = wxGetTopLevelParent(window); top && top != window) {
+            window->SetWindowStyleFlag((window->GetWindowStyleFlag() & ~wxBORDER_NONE) | wxDEFAULT_DIALOG_STYLE);
+            window->Reparent(top);
+        }
+        return;
+    }
+    wxWindow* host = GetAttachedHost(window);
+    if (newParent) {
+        if (host) {
+            host->Reparent(newParent);
+            return;
+        }
+        host =
+            new wxPanel(newParent, wxID_ANY, wxPoint(0, 0), window->GetClientSize(), wxBORDER_NONE | wxTAB_TRAVERSAL);
+        host->SetName(window->GetName());
+        const wxWindowList children = window->GetChildren();
+        for (wxWindow* child : children)
+            if (!child->IsTopLevel()) child->Reparent(host);
+        host->PushEventHandler(new CAttachForwarder(window));
+        window->Hide();
+        AttachedHosts()[window] = host;
+        return;
+    }
+    if (!host) return;
+    const wxWindowList children = host->GetChildren();
+    for (wxWindow* child : children)
+        child->Reparent(window);
+    host->PopEventHandler(true);
+    host->Destroy();
+    AttachedHosts().erase(window);
 }

@@ -88,6 +88,18 @@ void HideControlAndCollapse(wxWindow* control);
 // sends size events only once it has laid a window out, so a window shown and sized just now
 // would first be laid out with its children at the sizes they were made with).
 void LayOutChildrenNow(wxWindow* window);
+// Keeps a window at the given width and/or height (-1 leaves that side free): the size handler
+// gives the held side back after any change. A maximum size equal to the minimum would do it
+// too, but fails the toolkit's own check once it adjusts the size hints by the window frame.
+void HoldWindowSize(wxWindow* window, int width, int height);
+// With a parent: makes the window a borderless child of newParent. A top-level window (a dialog)
+// cannot become a child window under the toolkit: its controls move into a host panel in
+// newParent (at the dialog's client size, under the dialog's name), the dialog hides, and the
+// controls' commands still reach the dialog's handlers. With null: the reverse; the controls go
+// back into the dialog and the host goes.
+void AttachAsChild(wxWindow* window, wxWindow* newParent);
+// The host panel of an attached top-level window, or none.
+wxWindow* GetAttachedHost(wxWindow* window);
 // The union of the visible children's rectangles, in the parent's client coordinates.
 RECT GetVisibleChildrenRect(wxWindow* parent);
 // Restores a remembered placement (clamped to the screen and the minimum size); TRUE when one
