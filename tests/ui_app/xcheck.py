@@ -22,7 +22,9 @@ def xdo(*args, timeout=20):
     return r.stdout.strip()
 
 
-def find_window(name, timeout=20):
+def find_window(name, timeout=60):
+    """The first visible window whose name matches, waiting up to TIMEOUT seconds (a start of the
+    sanitized program under a full parallel test run can take most of a minute)."""
     out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
                          capture_output=True, text=True).stdout.split()
     return out[0] if out else None
