@@ -131,3 +131,31 @@ public:
     // One of the marker icons, size x size pixels, its top-left at p.
     virtual void DrawIcon(int32_t id, ZuIPoint p, int32_t size) = 0;
 };
+
+// A painter that keeps the pen, brush, font and text colours it is given as they are, for the
+// painters that read them back as they draw.
+class CZuKeptStatePainter : public IZuPainter
+{
+public:
+    void SetPen(const ZuPen& pen) override { m_pen = pen; }
+    void SetBrush(const ZuBrush& brush) override { m_brush = brush; }
+    void SetFont(const ZuFont& font) override { m_font = font; }
+    void SetTextColor(ZuPaintRGB color) override { m_text = color; }
+    void SetTextBackground(bool opaque, ZuPaintRGB color) override
+    {
+        m_opaque = opaque;
+        m_background = color;
+    }
+    ZuPen GetPen() const override { return m_pen; }
+    ZuBrush GetBrush() const override { return m_brush; }
+    ZuFont GetFont() const override { return m_font; }
+    ZuPaintRGB GetTextColor() const override { return m_text; }
+
+protected:
+    ZuPen m_pen;
+    ZuBrush m_brush;
+    ZuFont m_font;
+    ZuPaintRGB m_text;
+    bool m_opaque = false;
+    ZuPaintRGB m_background;
+};

@@ -36,25 +36,13 @@ struct CZuPixelBuffer
     }
 };
 
-class CZuRasterPainter : public IZuPainter
+class CZuRasterPainter : public CZuKeptStatePainter
 {
 public:
     // Draws into the buffer inside clip (clipped again to the buffer).
     CZuRasterPainter(CZuPixelBuffer& target, CZuGlyphCache& glyphs, const ZuIRect& clip);
 
-    void SetPen(const ZuPen& pen) override { m_pen = pen; }
-    void SetBrush(const ZuBrush& brush) override { m_brush = brush; }
     void SetFont(const ZuFont& font) override;
-    void SetTextColor(ZuPaintRGB color) override { m_text = color; }
-    void SetTextBackground(bool opaque, ZuPaintRGB color) override
-    {
-        m_opaque = opaque;
-        m_background = color;
-    }
-    ZuPen GetPen() const override { return m_pen; }
-    ZuBrush GetBrush() const override { return m_brush; }
-    ZuFont GetFont() const override { return m_font; }
-    ZuPaintRGB GetTextColor() const override { return m_text; }
     ZuIRect ClipBox() const override { return m_clip; }
 
     void FillRect(const ZuIRect& r, const ZuBrush& brush) override;
@@ -87,11 +75,5 @@ private:
     CZuPixelBuffer& m_target;
     CZuGlyphCache& m_glyphs;
     ZuIRect m_clip;
-    ZuPen m_pen;
-    ZuBrush m_brush;
-    ZuFont m_font;
     int32_t m_fontId = 0;
-    ZuPaintRGB m_text;
-    bool m_opaque = false;
-    ZuPaintRGB m_background;
 };

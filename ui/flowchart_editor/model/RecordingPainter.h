@@ -36,23 +36,9 @@ struct CZuPaintOp
     int32_t icon = 0;
 };
 
-class CZuRecordingPainter : public IZuPainter
+class CZuRecordingPainter : public CZuKeptStatePainter
 {
 public:
-    void SetPen(const ZuPen& pen) override { m_pen = pen; }
-    void SetBrush(const ZuBrush& brush) override { m_brush = brush; }
-    void SetFont(const ZuFont& font) override { m_font = font; }
-    void SetTextColor(ZuPaintRGB color) override { m_text = color; }
-    void SetTextBackground(bool opaque, ZuPaintRGB color) override
-    {
-        m_opaque = opaque;
-        m_background = color;
-    }
-    ZuPen GetPen() const override { return m_pen; }
-    ZuBrush GetBrush() const override { return m_brush; }
-    ZuFont GetFont() const override { return m_font; }
-    ZuPaintRGB GetTextColor() const override { return m_text; }
-
     void FillRect(const ZuIRect& r, const ZuBrush& brush) override;
     void Rectangle(const ZuIRect& r) override { Add(CZuPaintOp::Rect, r, {}); }
     void RoundRect(const ZuIRect& r, int32_t ew, int32_t eh) override
@@ -79,11 +65,4 @@ public:
 
 private:
     void Add(CZuPaintOp::Kind kind, const ZuIRect& r, std::vector<ZuIPoint> points);
-
-    ZuPen m_pen;
-    ZuBrush m_brush;
-    ZuFont m_font;
-    ZuPaintRGB m_text;
-    bool m_opaque = false;
-    ZuPaintRGB m_background;
 };
