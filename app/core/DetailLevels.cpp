@@ -12,7 +12,7 @@ CString Capitalised(CString name)
 
 const std::vector<int32_t>& ZuMenuDetailLevels()
 {
-    static const std::vector<int32_t> levels = {-1, 0, 1, 2, 3, 5, 6, 7, 8};
+    static const std::vector<int32_t> levels = {0, 2}; // "minimal" and "full"
     return levels;
 }
 

@@ -75,18 +75,10 @@ void ZuTrimMenusToEdition(std::vector<CZuMenuEntry>& bar)
             std::find_if(items.begin(), items.end(), [](const CZuMenuEntry& e) { return e.text == "Advanced"; });
         if (advanced != items.end()) items.erase(advanced);
     }
-    // View > Output Details Level (position 1): the detail levels stay, every one of them (a level
-    // given on the command line or kept in the profile is shown checked and can be chosen
-    // again); "Advanced", "filter...", "Show Timestamps" and the separators go.
-    if (view && view->items.size() > 1 && view->items[1].popup) {
-        auto& levels = view->items[1].items;
-        levels.erase(std::remove_if(levels.begin(), levels.end(),
-                                    [](const CZuMenuEntry& e) {
-                                        return e.separator || e.popup || e.id < kZuFirstDetailLevelCommand ||
-                                               e.id > kZuLastDetailLevelCommand;
-                                    }),
-                     levels.end());
-    }
+    // View > Output Details Level (position 1): only "minimal" and "full" stay; the other levels
+    // are reached through the Output button's arrow on the toolbar.
+    if (view && view->items.size() > 1 && view->items[1].popup && view->items[1].items.size() > 2)
+        view->items[1].items.resize(2);
     RemoveIds(run, {34928, 32786});
     // Tools: "Advanced" at position 2, then "&PDU Wizard" at position 0.
     RemoveAt(tools, 2, [](const CZuMenuEntry& e) { return e.text == "Advanced"; });

@@ -592,7 +592,25 @@ TOOLBAR_BUTTONS = ["Import", "Open", "Save", "Undo", "Redo", "Variables", "Outpu
 def toolbar_buttons(wb):
     """{button: (x, y)} of the main toolbar, relative to the main window: the buttons' icons as
     they are drawn (a screenshot of the band below the menu bar, the runs of columns that hold
-    more than the toolbar's face; the drop-down arrow and the separators are narrower)."""
+    more than the toolbar's face; the drop-down arrow and the separators are narrower). A menu
+    left open over the band is closed first, and a band that does not show every button yet (a
+    loaded display repaints late) is looked at again, for some seconds."""
+    error = None
+    for _ in range(8):
+        for _ in range(6):
+            if not wb.open_menus():
+                break
+            wb.key("Escape")
+            time.sleep(0.2)
+        try:
+            return toolbar_buttons_once(wb)
+        except StepError as e:
+            error = e
+            time.sleep(0.5)
+    raise error
+
+
+def toolbar_buttons_once(wb):
     from PIL import Image
     # The pointer away from the toolbar: a button under it is drawn raised.
     gx, gy, gw, gh = wb.geometry()
