@@ -72,12 +72,11 @@ TEST(MenuTrim, TheFullBarBecomesThisEditionsMenus)
 TEST(MenuTrim, OnlyMinimalAndFullStayInOutputDetailsLevel)
 {
     std::vector<CZuMenuEntry> bar = {
-        Pop("&View",
-            {Item(32771, "&Output"),
-             Pop("Output &Details Level",
-                 {Item(34913, "minimal"), Item(34915, "full"), Sep(),
-                  Pop("Advanced", {Item(34912, "disabled"), Item(34914, "brief"), Item(34921, "packets-")}),
-                  Item(34964, "filter..."), Item(34968, "Show Timestamps")})}),
+        Pop("&View", {Item(32771, "&Output"),
+                      Pop("Output &Details Level",
+                          {Item(34913, "minimal"), Item(34915, "full"), Sep(),
+                           Pop("Advanced", {Item(34912, "disabled"), Item(34914, "brief"), Item(34921, "packets-")}),
+                           Item(34964, "filter..."), Item(34968, "Show Timestamps")})}),
     };
     ZuTrimMenusToEdition(bar);
     EXPECT_EQ(Shape(bar), "&View[&Output|Output &Details Level[minimal|full]]");
