@@ -107,16 +107,20 @@ bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, cons
 
 int ZuFreeUdpPortFrom(int first)
 {
-    for (int port = first; port < first + 50; ++port) {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    // Free for UDP and for TCP alike: dnsmasq listens on both.
+    auto bindable = [](int type, int port) {
+        const int s = socket(AF_INET, type, 0);
+        if (s < 0) return false;
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(port));
         const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         close(s);
-        if (free) return port;
-    }
+        return free;
+    };
+    for (int port = first; port < first + 50; ++port)
+        if (bindable(SOCK_DGRAM, port) && bindable(SOCK_STREAM, port)) return port;
     return 0;
 }
 

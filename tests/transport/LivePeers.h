@@ -37,7 +37,7 @@ bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, cons
 
 // A TCP or UDP port on 127.0.0.1 that was free a moment ago.
 int ZuFreePort(bool udp = false);
-// The first of the fifty UDP ports from `first` on that is free on loopback, or 0: fixed
+// The first of the fifty ports from `first` on that is free on loopback for UDP and TCP, or 0: fixed
 // candidates keep a test off the ports that tshark or the decoding defaults know (an ephemeral
 // port may be one of them).
 int ZuFreeUdpPortFrom(int first);

@@ -24,10 +24,19 @@ def xdo(*args, timeout=20):
 
 def find_window(name, timeout=60):
     """The first visible window whose name matches, waiting up to TIMEOUT seconds (a start of the
-    sanitized program under a full parallel test run can take most of a minute)."""
-    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
+    sanitized program under a full parallel test run can take most of a minute). The search is
+    asked again until then: xdotool gives up at once when a window it looks at goes away during
+    the search (the splash closing)."""
+    end = time.time() + timeout
+    while True:
+        left = end - time.time()
+        if left <= 0:
+            return None
+        out = subprocess.run(["timeout", str(max(1, int(left))), "xdotool", "search", "--sync", "--onlyvisible",
+                              "--name", name], capture_output=True, text=True).stdout.split()
+        if out:
+            return out[0]
+        time.sleep(0.2)
 
 
 def visible(name):
