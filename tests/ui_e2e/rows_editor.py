@@ -387,6 +387,36 @@ FIRST, SECOND, GET_TIME = (70, 126), (70, 210), (70, 378)
 # Its State "Wait" at G-01 and a free place further right, at J-01.
 WAIT_STATE, WAIT_MOVED = (490, 42), (700, 42)
 
+
+# A free place of the example, right of its blocks (J-05).
+FREE = (700, 210)
+
+
+def keep_count(wb):
+    wb.kept_blocks = int(sheet(wb)["blocks"])
+
+
+def kept_plus(delta):
+    return Check(lambda wb: wait_sheet(wb, lambda s: int(s["blocks"]) == wb.kept_blocks + delta, 5) is not None,
+                 "the sheet holds %+d blocks of those it had" % delta)
+
+
+def until(test, failure):
+    """A step that waits until the sheet passes test(wb, sheet), else fails with failure(wb)."""
+    def run(wb):
+        if not wait_sheet(wb, lambda s: test(wb, s), 5):
+            raise StepError(failure(wb))
+    return Do(run, "wait for the sheet")
+
+
+def zoom_of(wb):
+    return int(sheet(wb)["zoom"])
+
+
+def keep_zoom(wb):
+    wb.kept_zoom = zoom_of(wb)
+
+
 ROWS = [
     # Draw a new flowchart with the mouse.
     Row("File > New shows an empty sheet", "draw", reach=[Menu("f", Item("New"))], expect=[block_count(0)]),
@@ -454,4 +484,30 @@ ROWS = [
         expect=[selected(GET_TIME)], cleanup=[Keys("shift+F5"), Wait(1)]),
     Row("Run > Remove All Breakpoints", "run", reach=[Menu("r", Item("Remove All Breakpoints"))],
         expect=[on_sheet(lambda s: s["breakpoints"] == "", "no breakpoint")]),
+    # The clipboard and the zoom on the example flowchart.
+    Row("Ctrl+C copies a block; Ctrl+V and a click put the copy on free paper", "clip",
+        reach=[Do(keep_count, "count the blocks"), Do(lambda wb: click_sheet(wb, *GET_TIME), "select"),
+               Keys("ctrl+c"), Do(lambda wb: mouse(*screen(wb, *FREE)), "to free paper"), Keys("ctrl+v"),
+               Wait(0.5), Do(lambda wb: click_sheet(wb, *FREE), "drop")],
+        expect=[kept_plus(1)]),
+    Row("The Delete key removes the selected copy", "clip",
+        reach=[Do(lambda wb: click_sheet(wb, *FREE), "select"), Keys("Delete")], expect=[kept_plus(0)]),
+    Row("Edit > Delete removes another pasted copy", "clip",
+        reach=[Do(lambda wb: mouse(*screen(wb, *FREE)), "to free paper"), Keys("ctrl+v"), Wait(0.5),
+               Do(lambda wb: click_sheet(wb, *FREE), "drop"),
+               until(lambda wb, s: int(s["blocks"]) == wb.kept_blocks + 1, lambda wb: "no copy was pasted"),
+               Menu("e", Item("Delete"))],
+        expect=[kept_plus(0)]),
+    Row("Ctrl+X cuts a block and Ctrl+Z brings it back", "clip",
+        reach=[Do(lambda wb: click_sheet(wb, *GET_TIME), "select"), Keys("ctrl+x"),
+               until(lambda wb, s: int(s["blocks"]) == wb.kept_blocks - 1, lambda wb: "the cut left the block"),
+               Keys("ctrl+z")],
+        expect=[kept_plus(0)]),
+    Row("View > Zoom In enlarges the sheet, Zoom Normal sets it back", "clip",
+        reach=[Do(keep_zoom, "keep the zoom"), Menu("v", Item("Zoom In")),
+               until(lambda wb, s: int(s["zoom"]) > wb.kept_zoom, lambda wb: "Zoom In left the zoom at %d" % zoom_of(wb)),
+               Menu("v", Item("Zoom Normal"))],
+        expect=[on_sheet(lambda s: int(s["zoom"]) == 256, "the zoom is normal (256)")]),
+    Row("View > Zoom Out makes the sheet smaller", "clip", reach=[Menu("v", Item("Zoom Out"))],
+        expect=[on_sheet(lambda s: int(s["zoom"]) < 256, "the zoom is below normal")]),
 ]

@@ -13,6 +13,11 @@
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <wx/accel.h>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dataobj.h>
@@ -481,20 +486,83 @@ std::unique_ptr<wxMenu> ZuMakeSheetMenu(const std::vector<CZuMenuItem>& items)
     return menu;
 }
 
+namespace {
+
+// One key of the command table's key list ("Ctrl+X", "Shift+Delete", "Ctrl+KP_0", "F3"): its
+// modifier flags and key code, false for a name this does not know.
+bool ParseKey(const std::string& text, int& flags, int& code)
+{
+    flags = wxACCEL_NORMAL;
+    std::string rest = text;
+    for (;;) {
+        const size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 == rest.size()) break;
+        const std::string modifier = rest.substr(0, plus);
+        if (modifier == "Ctrl")
+            flags |= wxACCEL_CTRL;
+        else if (modifier == "Shift")
+            flags |= wxACCEL_SHIFT;
+        else if (modifier == "Alt")
+            flags |= wxACCEL_ALT;
+        else
+            return false;
+        rest = rest.substr(plus + 1);
+    }
+    static const std::pair<const char*, int> names[] = {
+        {"Delete", WXK_DELETE},
+        {"Insert", WXK_INSERT},
+        {"Backspace", WXK_BACK},
+        {"KP_Add", WXK_NUMPAD_ADD},
+        {"KP_Subtract", WXK_NUMPAD_SUBTRACT},
+        {"KP_0", WXK_NUMPAD0},
+    };
+    for (const auto& [name, key] : names)
+        if (rest == name) {
+            code = key;
+            return true;
+        }
+    if (rest.size() >= 2 && rest[0] == 'F' && rest.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int n = std::stoi(rest.substr(1));
+        if (n < 1 || n > 24) return false;
+        code = WXK_F1 + n - 1;
+        return true;
+    }
+    if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+        code = std::toupper(static_cast<unsigned char>(rest[0]));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target)
 {
     // The menus carry the toolkit's ids for the command ids (most lie above its range).
+    std::vector<wxAcceleratorEntry> keys;
     for (const CZuSheetCommand& c : ZuSheetCommands()) {
         const int32_t id = c.id;
         if (id == ZU_CMD_PRINT || id == ZU_CMD_PRINT_DIRECT || id == ZU_CMD_PRINT_PREVIEW) continue;
         const int wxId = ZuToWxId(UINT(id));
-        target.Bind(
-            wxEVT_MENU,
-            [&view, id](wxCommandEvent&) {
-                if (ZuSheetViewCommandEnabled(view, id)) ZuRunSheetViewCommand(view, id);
-            },
-            wxId);
+        auto run = [&view, id](wxCommandEvent&) {
+            if (ZuSheetViewCommandEnabled(view, id)) ZuRunSheetViewCommand(view, id);
+        };
+        target.Bind(wxEVT_MENU, run, wxId);
         target.Bind(
             wxEVT_UPDATE_UI, [&view, id](wxUpdateUIEvent& e) { e.Enable(ZuSheetViewCommandEnabled(view, id)); }, wxId);
+        if (!c.keys) continue;
+        // Every key of the command works on the sheet, also those its menu item does not name
+        // (Delete, Shift+Delete, Ctrl+Insert, Shift+Insert, Alt+Backspace).
+        if (&target != &view) view.Bind(wxEVT_MENU, run, wxId);
+        std::string list = c.keys;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = list.find(", ", start);
+            const std::string key = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            int flags = 0, code = 0;
+            if (ParseKey(key, flags, code)) keys.emplace_back(flags, code, wxId);
+            if (comma == std::string::npos) break;
+            start = comma + 2;
+        }
     }
+    if (!keys.empty()) view.SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 }
