@@ -624,7 +624,8 @@ const CZuIOCFV* LookUp(const CZuDCComponentRelation& rel, const CZuDV* val)
 BOOL CheckCompRel(const CZuDCComponentRelation& rel, const CZuDV* val)
 {
     const CZuDCSimpleTable* gov = val->GetDTD()->GetLastTableDC();
-    if (!gov || dynamic_cast<const void*>(gov) != dynamic_cast<const void*>(&rel)) return TRUE;
+    // The governing table is this relation itself (its kind cast answers the same object).
+    if (!gov || const_cast<CZuDCSimpleTable*>(gov)->AsComponentRelation() != &rel) return TRUE;
     bool found = false;
     const CZuIOCFV* cell = nullptr;
     try {
@@ -872,7 +873,7 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
     // kind is asked before the list's class: most values are not booleans, and the cross cast
     // costs far more than the kind compare.
     if (const auto* b = ZuAsBooleanDV(val))
-        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
+        if (const CZuDTD* dtd = list->AsDescriptor(); dtd && dtd->AsBoolean()) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
     // The flag is tested before the marker look-up: extension rules check every set.
@@ -1106,7 +1107,7 @@ BOOL ZuRefreshRelatedKey(CZuDV* val)
 {
     if (!val || !val->GetParent()) return FALSE;
     const CZuDCSimpleTable* gov = val->GetDTD()->GetLastTableDC();
-    const auto* rel = gov ? dynamic_cast<const CZuDCComponentRelation*>(gov) : nullptr;
+    const CZuDCComponentRelation* rel = gov ? const_cast<CZuDCSimpleTable*>(gov)->AsComponentRelation() : nullptr;
     if (!rel) return FALSE;
     const std::vector<CZuIOSet*>* sets = RelationSets(*rel);
     for (size_t s = 0; s < sets->size(); ++s) {

@@ -174,7 +174,7 @@ CString FieldRef(const CZuDCTable& t)
 
 const std::vector<CZuIOSet*>* ObjSetsOf(const CZuDCTable& t)
 {
-    const auto* st = dynamic_cast<const CZuDCSimpleTable*>(&t);
+    const CZuDCSimpleTable* st = const_cast<CZuDCTable&>(t).AsSimpleTable();
     return st ? &st->m_objSets.Items() : nullptr;
 }
 

@@ -170,7 +170,8 @@ BOOL ZuCheckRegExp(const CZuDCRegExp& re, const CZuDV* val)
     if (!s) return FALSE;
     const std::shared_ptr<const CProgram> prog = GetProgram(re.GetPattern(), re.IgnoresCase() != 0);
     if (!prog->valid) return FALSE;
-    const auto* dtd = dynamic_cast<const CZuDTDCharStr*>(s->GetDTD());
+    const CZuDTD* described = s->GetDTD();
+    const CZuDTDCharStr* dtd = described ? described->AsCharStr() : nullptr;
     const CString text = ZuCharStrToText(dtd ? dtd : CZuDTDCharStr::Default(), s->GetChars(), 0);
     return regexec(&prog->re, text, 0, nullptr, 0) == 0;
 }

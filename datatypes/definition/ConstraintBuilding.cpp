@@ -128,7 +128,8 @@ void ZuAddComponent(CZuDCInnerMultiple& inner, int32_t mode, const CZuDCInnerMul
 void ZuAddTableSet(CZuDCSimpleTable& table, CZuIOSet* set)
 {
     table.m_objSets.push_back(set);
-    if (auto* dtd = dynamic_cast<CZuDTD*>(table.GetOwner())) dtd->CheckTableColumn(set, table.GetFieldIdx(), nullptr);
+    if (CZuDTD* dtd = table.GetOwner() ? table.GetOwner()->AsDescriptor() : nullptr)
+        dtd->CheckTableColumn(set, table.GetFieldIdx(), nullptr);
 }
 
 // The adding operations as members of the constraint classes.
@@ -194,7 +195,8 @@ void CZuDCComponentRelation::AddSet(CZuIOSet* set, const std::vector<CCompRel>& 
     m_setRels.resize(m_relSets.size());
     m_setRels.push_back(rels);
     m_relSets.push_back(set);
-    if (auto* dtd = dynamic_cast<CZuDTD*>(GetOwner())) dtd->CheckTableColumn(set, GetFieldIdx(), nullptr);
+    if (CZuDTD* dtd = GetOwner() ? GetOwner()->AsDescriptor() : nullptr)
+        dtd->CheckTableColumn(set, GetFieldIdx(), nullptr);
 }
 
 void CZuDCComponentRelation::AddSet(CZuIOSet* set, const char* path)

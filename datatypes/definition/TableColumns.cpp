@@ -12,7 +12,7 @@ namespace {
 // Whether a character-string descriptor already permits the value as a single value.
 bool IsCharStrSingleVal(const CZuDTD* dtd, const CZuDV* val)
 {
-    const auto* cs = dynamic_cast<const CZuDTDCharStr*>(dtd);
+    const CZuDTDCharStr* cs = dtd ? dtd->AsCharStr() : nullptr;
     if (!cs) return false;
     for (int32_t i = 0; i < cs->GetSetCount(); ++i) {
         const CZuDCCharStr* set = cs->GetSetAt(i);

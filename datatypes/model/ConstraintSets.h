@@ -192,6 +192,9 @@ public:
     // Records an extension point after the last set.
     virtual void AddExtMarker() {}
     virtual BOOL HasExtMarkerAt(int32_t) const { return FALSE; }
+    // The descriptor that this list is (every descriptor is the list of its sets), or null.
+    virtual CZuDTD* AsDescriptor() { return nullptr; }
+    const CZuDTD* AsDescriptor() const { return const_cast<CZuDCMultiple*>(this)->AsDescriptor(); }
 };
 
 // The constraint list of one kind: owned sets and extension markers.

@@ -151,6 +151,9 @@ public:
     virtual BOOL IsPrimitive() const { return TRUE; }
     virtual BOOL HasTextForm() const { return FALSE; }
     virtual std::unique_ptr<CXSenderOpts> NewXSenderOpts() const { return nullptr; }
+    // A descriptor is the constraint list of its sets.
+    CZuDTD* AsDescriptor() override { return this; }
+    using CZuDCMultiple::AsDescriptor;
     // 29-51: kind casts.
     virtual CZuDTDMembered* AsMembered() { return nullptr; }
     virtual CZuDTDStructured* AsStructured() { return nullptr; }

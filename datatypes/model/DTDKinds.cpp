@@ -420,7 +420,8 @@ CZuDTDFreeVariant* CZuDTDFreeVariant::Default()
 }
 BOOL CZuDTDFreeVariant::IsCompatibleWith(const CZuDTD* other) const
 {
-    return other && (other == this || dynamic_cast<const CZuDTDFreeVariant*>(other) != nullptr);
+    // The kind code is that of the free-variant class and of every class derived from it.
+    return other && (other == this || other->Kind() == ZuDTDKind::freeVariant);
 }
 CString CZuDTDFreeVariant::GetKindName() const
 {

@@ -154,18 +154,13 @@ namespace {
         }
     const CZuDTD* dtd = m.pDTD;
     // A plain integer descriptor (the class itself, told by identity: a derived one may make
-    // other values) is answered here with what its CreateDV makes, without the virtual call
-    // and its base adjustment. The class being known, the integer descriptor is the complete
-    // object.
-    if (dtd->Kind() == ZuDTDKind::integer && &typeid(*dtd) == &typeid(CZuDTDInteger)) {
-        auto* integer = static_cast<CZuDTDInteger*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
-        return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
-    }
+    // other values) is answered here with what its CreateDV makes, without the virtual call of
+    // CreateDV; its kind cast gives the complete object.
+    if (dtd->Kind() == ZuDTDKind::integer && &typeid(*dtd) == &typeid(CZuDTDInteger))
+        return new CZuDVInteger(const_cast<CZuDTD*>(dtd)->AsInteger(), creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
     // So is a plain octet-string descriptor (the payloads and addresses of most headers).
-    if (dtd->Kind() == ZuDTDKind::octetStr && &typeid(*dtd) == &typeid(CZuDTDOctetStr)) {
-        auto* octets = static_cast<CZuDTDOctetStr*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
-        return new CZuDVOctetStr(octets, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
-    }
+    if (dtd->Kind() == ZuDTDKind::octetStr && &typeid(*dtd) == &typeid(CZuDTDOctetStr))
+        return new CZuDVOctetStr(const_cast<CZuDTD*>(dtd)->AsOctetStr(), creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
     CZuDV* v = dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, sv, idx).release();
     v->SetParent(sv, idx);
     return v;

@@ -256,7 +256,8 @@ std::unique_ptr<CZuDTD> CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
     }
     ref->GetNewSet();
     for (int32_t i = ref->GetCount() - 1; i >= 0; --i) {
-        if (auto* table = dynamic_cast<CZuDCTable*>(ref->GetAt(i))) {
+        CZuDC* set = ref->GetAt(i);
+        if (CZuDCTable* table = set ? set->AsTable() : nullptr) {
             table->SetTableBinding(const_cast<CZuIOClass*>(this), field);
             break;
         }

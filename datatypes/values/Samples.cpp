@@ -27,7 +27,7 @@ int32_t ZuComposedAncestors(const CZuDV* val)
 // record.
 void ZuTableSample(CZuDV* val, const CZuDCTable* lastSet, DWORD flags)
 {
-    const auto* table = dynamic_cast<const CZuDCSimpleTable*>(lastSet);
+    const CZuDCSimpleTable* table = lastSet ? const_cast<CZuDCTable*>(lastSet)->AsSimpleTable() : nullptr;
     if (!table || !table->GetIOClass() || table->m_objSets.size() != 1) return;
     CZuIOSet* set = table->m_objSets[0];
     const int32_t column = table->GetFieldIdx();
@@ -228,7 +228,8 @@ void ZuStructSample(CZuDVStructured* val, DWORD flags)
     ZuMemberSamples(val, flags);
     const CZuDTD* dtd = val->GetDTD();
     for (int32_t i = 0; i < dtd->GetCount(); ++i) {
-        auto* rel = dynamic_cast<CZuDCComponentRelation*>(dtd->GetAt(i));
+        CZuDC* set = dtd->GetAt(i);
+        CZuDCComponentRelation* rel = set ? set->AsComponentRelation() : nullptr;
         if (rel && !rel->m_rels.empty()) rel->Conform(val);
     }
 }
