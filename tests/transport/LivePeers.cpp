@@ -144,6 +144,22 @@ std::string CDnsNtpPeers::Start(const std::string& folder, int dnsPort, int ntpP
     return std::string();
 }
 
+std::string CDnsNtpPeers::StartOnFreePorts(const std::string& folder, int dnsFirst, int ntpFirst, int& dnsPort,
+                                           int& ntpPort)
+{
+    std::string why;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        dnsPort = ZuFreeUdpPortFrom(dnsFirst + attempt * 11);
+        ntpPort = ZuFreeUdpPortFrom(ntpFirst + attempt * 11);
+        if (dnsPort == 0 || ntpPort == 0) return "no free loopback port";
+        why = Start(folder, dnsPort, ntpPort);
+        if (why.find("Address already in use") == std::string::npos) return why;
+        dnsmasq.Stop();
+        chronyd.Stop();
+    }
+    return why;
+}
+
 int ZuAskNtpServer(int port, unsigned host)
 {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);

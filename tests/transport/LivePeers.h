@@ -51,6 +51,10 @@ struct CDnsNtpPeers
     CPeerProcess dnsmasq;
     CPeerProcess chronyd;
     std::string Start(const std::string& folder, int dnsPort, int ntpPort);
+    // Start on ports found free from the two firsts on (ZuFreeUdpPortFrom), which it sets: a test
+    // beside this one can take a port between the look and dnsmasq's bind, so on "Address already
+    // in use" both peers stop and other ports are tried, four times at most.
+    std::string StartOnFreePorts(const std::string& folder, int dnsFirst, int ntpFirst, int& dnsPort, int& ntpPort);
 };
 
 // One NTP client request to 127.0.0.1, or to the IPv4 host given in host order (up to three

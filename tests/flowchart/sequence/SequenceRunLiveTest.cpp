@@ -123,11 +123,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        m_ntpPort = ZuFreeUdpPortFrom(12300);
-        m_dnsPort = ZuFreeUdpPortFrom(5300);
-        ASSERT_NE(m_ntpPort, 0);
-        ASSERT_NE(m_dnsPort, 0);
-        const std::string why = m_peers.Start(m_dir, m_dnsPort, m_ntpPort);
+        const std::string why = m_peers.StartOnFreePorts(m_dir, 5300, 12300, m_dnsPort, m_ntpPort);
         if (!why.empty()) GTEST_SKIP() << why;
         m_provider = &ZuProtocolSetUp();
         m_oldServices = ZuInstallMSActionServices();
