@@ -22,14 +22,6 @@ std::string_view CharsView(CString& text, const CZuDV* v)
     return text.view();
 }
 
-void SetChars(CZuDV* v, const CString& text)
-{
-    if (auto* cs = ZuAsCharStrDV(v))
-        cs->SetChars(CZuCharString(text));
-    else
-        v->FromStr(text.GetString(), nullptr);
-}
-
 // Member places kept per call site (datatypes/model/MbrSite.h).
 using CPlace = CZuMbrSite;
 
@@ -201,16 +193,105 @@ CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* 
     return m;
 }
 
+namespace {
+
+// A static-table name's length as the resolution's names give it.
+int64_t StaticNameLength(const CHPACKResolution::StaticNameFn& staticName, int64_t index)
+{
+    return staticName ? staticName(index).GetLength() : 0;
+}
+
+// The "Dynamic Table" of a direction's state (made when asked).
+CZuDVArray* TableOf(const CZuDVStructured* conn, bool make)
+{
+    if (conn == nullptr) return nullptr;
+    thread_local CPlace tableSite, newSite;
+    if (auto* dyn = ZuAsArrayDV(PlacedSubVal(tableSite, conn, "Dynamic Table"))) return dyn;
+    if (!make) return nullptr;
+    auto* c = const_cast<CZuDVStructured*>(conn);
+    CZuChangeGuard guard(c->GetParent() ? c->GetParent() : c, FALSE);
+    return ZuAsArrayDV(PlacedNewSubVal(newSite, c, "Dynamic Table", MbrCreationFlags(c)));
+}
+
+// The direction's table as a ring (null for a table of another class, whose entries are
+// values).
+CHPACKDynamicTableVal* RingOf(const CZuDVStructured* conn, const CHPACKResolution::StaticNameFn& staticName, bool make)
+{
+    return CHPACKDynamicTableVal::Ring(TableOf(conn, make),
+                                       [&staticName](int64_t index) { return StaticNameLength(staticName, index); });
+}
+
+// The name of a ring entry, read in place where it can be, else set into text.
+std::string_view NameOfRingEntry(CString& text, const CHPACKTableEntry& entry,
+                                 const CHPACKResolution::StaticNameFn& staticName,
+                                 const CHPACKResolution::CHooks* hooks)
+{
+    if (entry.kind == CHPACKTableEntry::NameKind::literal) return entry.name;
+    if (entry.kind == CHPACKTableEntry::NameKind::staticIndex) {
+        if (!entry.indexUndefined && entry.staticIndex >= 1 && entry.staticIndex <= 61)
+            return StaticNameView(text, entry.staticIndex, staticName, hooks);
+        ZuTrace("WARNING: invalid static index in dyn table");
+        return {};
+    }
+    ZuTrace("WARNING: invalid name in dyn table");
+    return {};
+}
+
+// The entries of a table of another class, oldest first (values of "Name" and "Value").
+void AppendValue(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name, const CString& value)
+{
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+    auto* dyn = TableOf(conn, true);
+    if (dyn == nullptr) return;
+    dyn->SetSize(dyn->GetSize() + 1);
+    CHPACKTableEntry e;
+    e.kind = isStatic ? CHPACKTableEntry::NameKind::staticIndex : CHPACKTableEntry::NameKind::literal;
+    e.staticIndex = index;
+    if (!isStatic) e.name.assign(name.GetString(), static_cast<size_t>(name.GetLength()));
+    e.value.assign(value.GetString(), static_cast<size_t>(value.GetLength()));
+    CHPACKDynamicTableVal::FillEntry(ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1)), e);
+}
+
+void EvictValues(CZuDVStructured* conn, const CHPACKResolution::StaticNameFn& staticName)
+{
+    auto* dyn = TableOf(conn, false);
+    if (dyn == nullptr || dyn->GetSize() == 0) return;
+    const int64_t max = CHPACKResolution::MaxTableSize(conn);
+    // Newest first: the entries that still fit stay. The walk ends at the first that does not, so
+    // it reads at most max / 32 + 1 entries.
+    int64_t size = 0;
+    int32_t keep = 0;
+    const CHPACKDynamicTableVal::StaticNameLenFn nameLen = [&staticName](int64_t index) {
+        return StaticNameLength(staticName, index);
+    };
+    for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
+        size += CHPACKDynamicTableVal::ReadEntry(dyn->GetElement(i), nameLen).size;
+        if (size > max) break;
+        ++keep;
+    }
+    if (keep == dyn->GetSize()) return;
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+    dyn->RemoveAt(0, dyn->GetSize() - keep);
+}
+
+} // namespace
+
 bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn,
                             const CZuDVStructured* table, const StaticNameFn& staticName,
                             std::vector<CString>& resolved, const CHooks* hooks, const std::vector<CIEMembers>* members)
 {
     resolved.assign(ies.size(), CString());
     if (table == nullptr) table = conn;
-    // The table array stays the same value while the walk appends and evicts; it is looked for
-    // again only while the state has none.
-    CZuDVArray* dyn = nullptr;
+    // The direction's table as a ring, made one before anything reads it; a table of another
+    // class is read and changed through its entry values.
+    CHPACKDynamicTableVal* ring = conn ? RingOf(conn, staticName, false) : nullptr;
+    // The table that resolves references, looked for at the first one (the state may have none
+    // until the first insertion).
+    const CZuDVArray* dyn = nullptr;
+    bool dynLooked = false;
     CEntryPlaces places;
+    // The maximum size in force, read again after a size update.
+    int64_t maxSize = conn ? MaxTableSize(conn) : kDefaultTableSize;
     // The field's name and value text, their buffers used again by every IE and by the thread's
     // later walks (a walk that runs while another one does has buffers of its own; a buffer that
     // grew past kKeptTextRoom goes when the walk ends). Each IE assigns both before it reads them.
@@ -253,7 +334,11 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
                 if (auto* size = ZuAsIntegerDV(conn->GetOrCreateSubVal(k, MbrCreationFlags(conn))))
                     size->SetVal(intOf(m.value, kDefaultTableSize));
             }
-            Evict(conn, staticName);
+            maxSize = MaxTableSize(conn);
+            if (ring)
+                ring->EvictTo(maxSize);
+            else
+                EvictValues(conn, staticName);
             continue;
         }
         const int64_t index = intOf(m.index, 0);
@@ -279,31 +364,72 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             valueText = CharsView(value, valueVal);
 
         if (isDynamic && table) {
-            // A message's copy of its record is read without giving it entries of its own.
-            thread_local CPlace tableSite;
-            if (dyn == nullptr) dyn = ZuAsArrayDV(PlacedSubVal(tableSite, table, "Dynamic Table"));
+            if (!dynLooked) {
+                // The direction's own table is the ring; a message's copy of its record is read
+                // without giving it entries of its own.
+                dyn = table == conn && ring ? ring : TableOf(table, false);
+                dynLooked = true;
+            }
             const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
-                const auto* entry =
-                    ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
-                nameText = NameOfEntryView(name, places.Name(entry), staticName, hooks);
-                if (valueVal == nullptr)
-                    if (CZuDV* ev = places.Value(entry)) valueText = CharsView(value, ev);
+                const auto at = static_cast<int32_t>(n - index + 61);
+                if (CHPACKDynamicTableVal::ReadsEntries(dyn)) {
+                    const CHPACKTableEntry* entry = CHPACKDynamicTableVal::EntryAt(dyn, at);
+                    nameText = NameOfRingEntry(name, *entry, staticName, hooks);
+                    if (valueVal == nullptr && entry->hasValue) valueText = entry->value;
+                } else {
+                    const auto* entry = ZuAsStructuredDV(dyn->GetElement(at));
+                    nameText = NameOfEntryView(name, places.Name(entry), staticName, hooks);
+                    if (valueVal == nullptr)
+                        if (CZuDV* ev = places.Value(entry)) valueText = CharsView(value, ev);
+                }
                 // "name = value", made in one piece.
                 std::string& text = resolved[i].str();
                 text.reserve(nameText.size() + 3 + valueText.size());
                 text.append(nameText).append(" = ").append(valueText);
             }
         }
-        // Incremental indexing appends the field to the direction's table. The texts are taken
-        // into the buffers first: eviction may drop the entry they stand in.
+        // Incremental indexing appends the field to the direction's table.
         if (conn && valueVal && intOf(m.indexing, 0) == 1) {
-            Keep(name, nameText);
-            Keep(value, valueText);
-            nameText = name.view();
-            valueText = value.view();
-            Append(conn, isStatic, index, name, value);
-            Evict(conn, staticName);
+            if (ring == nullptr) {
+                // A state that had no table gets one; a table of another class takes entry values.
+                ring = RingOf(conn, staticName, true);
+                if (dynLooked && table == conn) dynLooked = false;
+            }
+            if (ring) {
+                CHPACKTableEntry e;
+                e.kind = isStatic ? CHPACKTableEntry::NameKind::staticIndex : CHPACKTableEntry::NameKind::literal;
+                e.staticIndex = index;
+                if (!isStatic) e.name.assign(nameText);
+                e.value.assign(valueText);
+                e.size = 32 + static_cast<int64_t>(nameText.size() + valueText.size());
+                // An entry larger than the whole table empties it: the texts are taken into the
+                // buffers first, as the entry they stand in goes.
+                const bool kept = e.size <= maxSize;
+                if (!kept) {
+                    Keep(name, nameText);
+                    Keep(value, valueText);
+                }
+                ring->Push(std::move(e));
+                ring->EvictTo(maxSize);
+                if (kept) {
+                    const CHPACKTableEntry& newest = ring->At(ring->Count() - 1);
+                    if (!isStatic) nameText = newest.name;
+                    valueText = newest.value;
+                } else {
+                    nameText = name.view();
+                    valueText = value.view();
+                }
+            } else {
+                // The texts are taken into the buffers first: eviction may drop the entry they
+                // stand in.
+                Keep(name, nameText);
+                Keep(value, valueText);
+                nameText = name.view();
+                valueText = value.view();
+                AppendValue(conn, isStatic, index, name, value);
+                EvictValues(conn, staticName);
+            }
         }
         if (hooks && hooks->afterField) hooks->afterField(hooks->afterFieldContext, ie, nameText, valueText);
     }
@@ -320,70 +446,28 @@ int64_t CHPACKResolution::MaxTableSize(const CZuDVStructured* conn)
 
 void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticName)
 {
-    thread_local CPlace tableSite;
-    auto* dyn = ZuAsArrayDV(PlacedSubVal(tableSite, conn, "Dynamic Table"));
-    if (dyn == nullptr || dyn->GetSize() == 0) return;
-    const int64_t max = MaxTableSize(conn);
-    // Newest first: the entries that still fit stay. The walk ends at the first that does not, so
-    // it reads at most max / 32 + 1 entries.
-    int64_t size = 0;
-    int32_t keep = 0;
-    // The entries share their type: its member places are looked up once per type met.
-    const CZuDTDMembered* placesOf = nullptr;
-    int32_t nameIdx = -1, valueIdx = -1;
-    for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
-        const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
-        const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
-        if (type == nullptr || type != placesOf) {
-            thread_local CPlace nameSite, valueSite;
-            placesOf = type;
-            nameIdx =
-                type ? ZuMbrSiteIdx(nameSite, type, "Name", [entry] { return FindMbrIdxCached(entry, "Name"); }) : -1;
-            valueIdx =
-                type ? ZuMbrSiteIdx(valueSite, type, "Value", [entry] { return FindMbrIdxCached(entry, "Value"); })
-                     : -1;
-        }
-        int64_t nameLen = 0;
-        const auto* nameU = ZuAsUnionDV(nameIdx >= 0 ? entry->GetSubVal(nameIdx) : nullptr);
-        if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
-            if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
-                nameLen = cs->GetChars().GetLength();
-            else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
-                nameLen = staticName(iv->GetVal()).GetLength();
-        }
-        const auto* value = ZuAsCharStrDV(valueIdx >= 0 ? entry->GetSubVal(valueIdx) : nullptr);
-        size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
-        if (size > max) break;
-        ++keep;
+    if (CHPACKDynamicTableVal* ring = RingOf(conn, staticName, false)) {
+        ring->EvictTo(MaxTableSize(conn));
+        return;
     }
-    if (keep == dyn->GetSize()) return;
-    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
-    dyn->RemoveAt(0, dyn->GetSize() - keep);
+    EvictValues(conn, staticName);
 }
 
 void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name,
                               const CString& value)
 {
-    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
-    thread_local CPlace tableSite, nameSite, valueSite, staticSite, literalSite;
-    auto* dyn = ZuAsArrayDV(PlacedNewSubVal(tableSite, conn, "Dynamic Table", MbrCreationFlags(conn)));
-    if (dyn == nullptr) return;
-    dyn->SetSize(dyn->GetSize() + 1);
-    auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
-    auto* nameU = ZuAsUnionDV(PlacedNewSubVal(nameSite, entry, "Name", MbrCreationFlags(entry)));
-    if (nameU) {
-        // The alternative as GetSubValIdxByName finds it (a union holding raw data asks its own way).
-        const char* altName = isStatic ? "Static Index" : "Literal";
-        const int32_t alt = nameU->HoldsRawData()
-                                ? nameU->GetSubValIdxByName(altName)
-                                : ZuMbrSiteIdx(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
-                                               [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
-        if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
-            if (isStatic)
-                static_cast<CZuDVInteger*>(a)->SetVal(index);
-            else
-                SetChars(a, name);
-        }
+    // The entry's size counts a static name as the HPACK static table has it; a caller whose
+    // table counts another way appends through the ring itself.
+    if (CHPACKDynamicTableVal* ring = RingOf(conn, nullptr, true)) {
+        CHPACKTableEntry e;
+        e.kind = isStatic ? CHPACKTableEntry::NameKind::staticIndex : CHPACKTableEntry::NameKind::literal;
+        e.staticIndex = index;
+        e.name.assign(name.GetString(), static_cast<size_t>(name.GetLength()));
+        e.value.assign(value.GetString(), static_cast<size_t>(value.GetLength()));
+        e.size = 32 + static_cast<int64_t>(e.name.size() + e.value.size());
+        if (isStatic) e.name.clear();
+        ring->Push(std::move(e));
+        return;
     }
-    SetChars(PlacedNewSubVal(valueSite, entry, "Value", MbrCreationFlags(entry)), value);
+    AppendValue(conn, isStatic, index, name, value);
 }

@@ -58,10 +58,11 @@ public:
                      const StaticNameFn& staticName, std::vector<CString>& resolved, const CHooks* hooks = nullptr,
                      const std::vector<CIEMembers>* members = nullptr);
 
-    // The name of a dynamic table entry ("Literal" text, or the static entry of "Static Index").
     // Appends an entry to the direction's "Dynamic Table" (under a change guard on its parent):
-    // "Static Index" = index for a static reference, else "Literal" = name; "Value" = value.
+    // "Static Index" = index for a static reference, else "Literal" = name; "Value" = value. The
+    // entry's size counts name as given (a static reference's static name; it is not kept).
     static void Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name, const CString& value);
+    // The name of a dynamic table entry ("Literal" text, or the static entry of "Static Index").
     static CString EntryName(const CZuDV* entry, const StaticNameFn& staticName);
     // text = chars.GetStr(), the buffer of text used again.
     static void AssignStr(CString& text, const CZuCharString& chars)

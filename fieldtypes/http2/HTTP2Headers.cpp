@@ -6,6 +6,7 @@
 #include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 #include "fieldtypes/http2/StampedMbrSite.h"
+#include "fieldtypes/sizes/ConsistentTypes.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
@@ -162,8 +163,54 @@ CZuDV* Guarded(CZuDVStruct* conn)
     return conn->GetParent() ? conn->GetParent() : conn;
 }
 
+// The index key of a stream id in the record's "Streams" (a list with an index map).
+int32_t StreamKey(int64_t streamId)
+{
+    const uint64_t h = static_cast<uint64_t>(streamId) * 0x9E3779B97F4A7C15ull;
+    return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+}
+
+int64_t StreamIdOf(const CZuDV* e)
+{
+    thread_local CSiteIdx idSite;
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(e));
+    return st ? IntOf(SiteSubVal(idSite, st, "Stream Id")) : -1;
+}
+
+// The index of every entry made again (after a script changed the list).
+void ReindexStreams(CConsistentArrayWithMapVal* streams)
+{
+    auto& map = streams->GetIndexMap();
+    map.RemoveAll();
+    if (static_cast<uint64_t>(map.GetHashTableSize()) * 2 < static_cast<uint64_t>(streams->GetSize()))
+        map.InitHashTable(static_cast<int64_t>(streams->GetSize()) * 2 + 1);
+    for (int32_t i = 0; i < streams->GetSize(); ++i)
+        map.SetAt(StreamKey(StreamIdOf(streams->GetElement(i))), i);
+    streams->SetIndexValid(TRUE);
+}
+
+// Removes entries [at, at + count) of the list, its index kept in step.
+void RemoveStreams(CZuDVArray* streams, int32_t at, int32_t count)
+{
+    auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(streams);
+    const bool valid = mapped && mapped->IsIndexValid();
+    if (valid)
+        for (int32_t i = at; i < at + count && i < streams->GetSize(); ++i)
+            mapped->GetIndexMap().RemoveKey(StreamKey(StreamIdOf(streams->GetElement(i))));
+    streams->RemoveAt(at, count);
+    if (!valid) return;
+    // The entries behind the removed ones moved down: their places are entered again.
+    auto& map = mapped->GetIndexMap();
+    for (int32_t i = at; i < streams->GetSize(); ++i)
+        map.SetAt(StreamKey(StreamIdOf(streams->GetElement(i))), i);
+    mapped->SetIndexValid(TRUE);
+    // Ids that share a key keep one place: the index is made again.
+    if (map.GetCount() != streams->GetSize()) ReindexStreams(mapped);
+}
+
 // The stream's entry in the record's "Streams" (created when asked; null when the record keeps no
-// streams). Its index goes to at.
+// streams). Its index goes to at. A list with an index map is looked up by the stream id's key (the
+// index made again when a script changed the list); another list is searched, newest first.
 CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr,
                              int32_t streamsIdx = -2)
 {
@@ -173,26 +220,53 @@ CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool cre
     const int32_t idx = streamsIdx != -2 ? streamsIdx : SiteIdx(streamsSite, record, "Streams");
     if (idx < 0) return nullptr;
     auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
-    for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
-        auto* e = ZuAsStructuredDV(streams->GetElement(i));
-        thread_local CSiteIdx idSite;
-        if (e && IntOf(SiteSubVal(idSite, e, "Stream Id")) == streamId) {
+    auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(streams);
+    const int32_t key = StreamKey(streamId);
+    bool scan = streams != nullptr && mapped == nullptr;
+    if (mapped) {
+        if (!mapped->IsIndexValid()) ReindexStreams(mapped);
+        int32_t i = -1;
+        if (mapped->GetIndexMap().Lookup(key, i)) {
+            if (i >= 0 && i < streams->GetSize() && StreamIdOf(streams->GetElement(i)) == streamId) {
+                if (at) *at = i;
+                return ZuAsStructuredDV(streams->GetElement(i));
+            }
+            // Two ids sharing a key.
+            scan = true;
+        } else if (mapped->GetIndexMap().GetCount() < streams->GetSize()) {
+            // Ids share keys: the index does not tell every id.
+            scan = true;
+        }
+    }
+    for (int32_t i = scan ? streams->GetSize() - 1 : -1; i >= 0; --i) {
+        if (StreamIdOf(streams->GetElement(i)) == streamId) {
             if (at) *at = i;
-            return e;
+            return ZuAsStructuredDV(streams->GetElement(i));
         }
     }
     if (!create) return nullptr;
-    if (streams == nullptr) streams = ZuAsArrayDV(record->GetOrCreateSubVal(idx, MbrCreationFlags(record)));
+    if (streams == nullptr) {
+        streams = ZuAsArrayDV(record->GetOrCreateSubVal(idx, MbrCreationFlags(record)));
+        mapped = dynamic_cast<CConsistentArrayWithMapVal*>(streams);
+    }
     if (streams == nullptr) return nullptr;
     if (streams->GetSize() >= kHTTP2MaxStreamRecords) {
         ZuTrace("WARNING: HTTP/2 connection record, the oldest of %d stream records dropped", streams->GetSize());
-        streams->RemoveAt(0, 1);
+        RemoveStreams(streams, 0, 1);
     }
+    const bool wasValid = mapped && mapped->IsIndexValid();
     streams->SetSize(streams->GetSize() + 1);
     auto* e = ZuAsStructuredDV(streams->GetElement(streams->GetSize() - 1));
     if (e == nullptr) return nullptr;
     if (auto* id = ZuAsIntegerDV(e->CreateSubValByName("Stream Id", MbrCreationFlags(e)))) id->SetVal(streamId);
     e->CreateSubValByName("MIME Headers", MbrCreationFlags(e));
+    if (wasValid) {
+        // The append marked the list changed; its index was valid before and gains the new id.
+        mapped->SetIndexValid(TRUE);
+        auto& map = mapped->GetIndexMap();
+        map.SetAt(key, streams->GetSize() - 1);
+        if (static_cast<uint64_t>(map.GetCount()) > 2ull * map.GetHashTableSize()) ReindexStreams(mapped);
+    }
     if (at) *at = streams->GetSize() - 1;
     return e;
 }
@@ -227,7 +301,7 @@ void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
     int32_t at = -1;
     if (StreamEntry(record, streamId, false, &at) == nullptr) return;
     CZuChangeGuard guard(Guarded(static_cast<CZuDVStruct*>(record)), FALSE);
-    ZuAsArrayDV(FindSubVal(record, "Streams"))->RemoveAt(at, 1);
+    RemoveStreams(ZuAsArrayDV(FindSubVal(record, "Streams")), at, 1);
 }
 
 void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type)

@@ -451,7 +451,7 @@ CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
 // Remembers a full look-up, learning the node's types when the node gives what it found. key:
 // the addresses of source and destination as KeyOfPair reads them (read here when null).
 void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV* destination, CZuDVStruct* record,
-              const CAddressKey* key = nullptr)
+              const CAddressKey* key = nullptr, int32_t at = -1)
 {
     CLastLookUp& m = t_last;
     // Nothing found: the look-ups remembered are forgotten.
@@ -467,7 +467,8 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
     else if (!KeyOfPair(source, destination, full))
         return;
     if (full.srcScope || full.dstScope) return;
-    int32_t index = -1;
+    // The record's place as the look-up found it, else searched.
+    int32_t index = at >= 0 && at < conns->GetSize() && conns->GetElement(at) == record ? at : -1;
     for (int32_t i = conns->GetSize() - 1; i >= 0 && index < 0; --i)
         if (conns->GetElement(i) == record) index = i;
     const CZuDV* transport = nullptr;
@@ -542,7 +543,7 @@ namespace {
 
 // The look-up of the socket addresses whose key is pair.
 CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create,
-                                 const CAddressKey& pair)
+                                 const CAddressKey& pair, int32_t* at = nullptr)
 {
     CZuDVArray* conns = ConnectionsOf(context, create != 0);
     if (conns == nullptr) return nullptr;
@@ -568,6 +569,7 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     }
     if (found >= 0) {
         Touch(conns, found);
+        if (at) *at = found;
         return dynamic_cast<CZuDVStruct*>(conns->GetElement(found));
     }
     if (!create) return nullptr;
@@ -609,6 +611,7 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
         }
     }
     Touch(conns, n);
+    if (at) *at = n;
     return record;
 }
 
@@ -641,8 +644,9 @@ CZuDVStruct* GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL
         Remember(context, lowerPDUs, src.get(), dst.get(), nullptr);
         return nullptr;
     }
-    CZuDVStruct* record = FindConnectionByKey(context, src.get(), dst.get(), create, key);
-    Remember(context, lowerPDUs, src.get(), dst.get(), record, &key);
+    int32_t at = -1;
+    CZuDVStruct* record = FindConnectionByKey(context, src.get(), dst.get(), create, key, &at);
+    Remember(context, lowerPDUs, src.get(), dst.get(), record, &key, at);
     return record;
 }
 

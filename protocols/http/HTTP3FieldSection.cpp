@@ -3,6 +3,7 @@
 // each field line's name and value, the resolved text of lines that refer to the dynamic table,
 // and the body-describing headers kept in the request stream's record.
 #include "fieldtypes/fieldtypes.h"
+#include "fieldtypes/http2/HPACKDynamicTable.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/trace/Trace.h"
@@ -39,19 +40,14 @@ bool StaticValue(int64_t index, CString& value)
 }
 
 // The name of a dynamic table entry: its literal, or the static table's name for its index.
-CString EntryNameText(const CZuDVStructured* entry)
+CString EntryNameText(const CHPACKTableEntry& entry)
 {
-    const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
-    const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr;
-    if (chosen != nullptr) {
-        const CString alt = nameU->GetSubValName(nameU->GetChosen(), FALSE);
-        if (alt == "Literal") return CharsOf(chosen);
-        if (alt == "Static Index") {
-            const char* name = QPACKStaticName(IntOf(chosen, -1));
-            if (*name != '\0') return name;
-            ZuTrace("WARNING: invalid static index in dyn table");
-            return "unknown static index";
-        }
+    if (entry.kind == CHPACKTableEntry::NameKind::literal) return CString(entry.name);
+    if (entry.kind == CHPACKTableEntry::NameKind::staticIndex) {
+        const char* name = QPACKStaticName(entry.indexUndefined ? -1 : entry.staticIndex);
+        if (*name != '\0') return name;
+        ZuTrace("WARNING: invalid static index in dyn table");
+        return "unknown static index";
     }
     ZuTrace("WARNING: invalid name in dyn table");
     return CString();
@@ -137,8 +133,7 @@ void ResolveFieldSection(CZuDVStruct* conn, CZuDVStructured* section, CZuPDUNode
     const int64_t delta = IntOf(FindSubVal(section, "Delta Base"), 0);
     const int64_t base = IntOf(FindSubVal(section, "S"), 0) == 0 ? ric + delta : ric - delta - 1;
 
-    const auto* dyn = ZuAsArrayDV(FindSubVal(conn, "Dynamic Table"));
-    const int64_t size = dyn ? dyn->GetSize() : 0;
+    const int64_t size = DynamicTableSize(conn);
     const int64_t first = FirstAbsoluteIndex(conn);
     auto* lines = ZuAsArrayDV(FindSubVal(section, "Field Lines"));
     for (int32_t k = 0; lines && k < lines->GetSize(); ++k) {
@@ -173,9 +168,10 @@ void ResolveFieldSection(CZuDVStruct* conn, CZuDVStructured* section, CZuPDUNode
             if (!ricKnown || abs < 0 || abs >= ric || at < 0 || at >= size) {
                 ZuTrace("index beyond dyn table size");
             } else {
-                const auto* entry = ZuAsStructuredDV(dyn->GetElement(static_cast<int32_t>(at)));
+                CHPACKTableEntry held;
+                const CHPACKTableEntry& entry = *DynamicTableEntry(conn, at, held);
                 name = EntryNameText(entry);
-                if (!literalValue) value = CharsOf(FindSubVal(entry, "Value"));
+                if (!literalValue) value = CString(entry.value);
                 hv->SetResolvedText(name + " = " + value);
             }
         }

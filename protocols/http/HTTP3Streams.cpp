@@ -1,5 +1,6 @@
 #include "protocols/http/HTTP3Streams.h"
 
+#include "fieldtypes/http2/HPACKDynamicTable.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
@@ -66,51 +67,90 @@ CString CharsOf(const CZuDV* v)
     return v ? v->GetText() : CString();
 }
 
-// An entry's name and value octets, counted as RFC 9204 section 3.2.1 does.
-int64_t EntrySize(const CZuDV* entry)
+// The length of a QPACK static name, as RFC 9204 section 3.2.1 counts an entry.
+int64_t StaticNameLen(int64_t index)
 {
-    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(entry));
-    const auto* nameU = ZuAsUnionDV(FindSubVal(st, "Name"));
-    int64_t size = 32;
-    if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
-        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
-            size += cs->GetChars().GetLength();
-        else
-            size += static_cast<int64_t>(strlen(QPACKStaticName(IntOf(chosen, -1))));
-    }
-    if (const auto* value = ZuAsCharStrDV(FindSubVal(st, "Value"))) size += value->GetChars().GetLength();
-    return size;
+    return static_cast<int64_t>(strlen(QPACKStaticName(index)));
+}
+
+// The direction's table as a ring (null without a table, or for a table of another class).
+CHPACKDynamicTableVal* RingOf(CZuDVStructured* record, bool make)
+{
+    auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
+    if (dyn == nullptr && make)
+        dyn = ZuAsArrayDV(record->CreateSubValByName("Dynamic Table", MbrCreationFlags(record)));
+    return CHPACKDynamicTableVal::Ring(dyn, StaticNameLen);
+}
+
+} // namespace
+
+// The entries are read where they stand in a ring or a copy's window (a copy stays one); a table
+// of another class is read through its entry values.
+int64_t DynamicTableSize(const CZuDVStructured* record)
+{
+    return CHPACKDynamicTableVal::EntryCount(ZuAsArrayDV(FindSubVal(record, "Dynamic Table")));
+}
+
+const CHPACKTableEntry* DynamicTableEntry(const CZuDVStructured* record, int64_t i, CHPACKTableEntry& held)
+{
+    const CZuDVArray* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
+    if (dyn == nullptr || i < 0 || i >= CHPACKDynamicTableVal::EntryCount(dyn)) return nullptr;
+    if (CHPACKDynamicTableVal::ReadsEntries(dyn)) return CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(i));
+    held = CHPACKDynamicTableVal::ReadEntry(dyn->GetElement(static_cast<int32_t>(i)), StaticNameLen);
+    return &held;
+}
+
+namespace {
+
+int64_t TableSize(CZuDVStructured* record)
+{
+    return DynamicTableSize(record);
+}
+const CHPACKTableEntry* TableEntry(CZuDVStructured* record, int64_t i, CHPACKTableEntry& held)
+{
+    return DynamicTableEntry(record, i, held);
 }
 
 // Drops the oldest entries until the table with room for more octets fits the capacity (without
 // a capacity: until it holds fewer entries than the cap).
 void Evict(CZuDVStructured* record, int64_t more)
 {
-    auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
-    if (dyn == nullptr || dyn->GetSize() == 0) return;
+    const int64_t size = TableSize(record);
+    if (size == 0) return;
     const int64_t capacity = MbrInt(record, "Dynamic Table Capacity", -1);
-    int32_t keep = 0;
+    int64_t drop = 0;
     if (capacity < 0) {
-        keep = dyn->GetSize() < kMaxEntriesWithoutCapacity ? dyn->GetSize() : kMaxEntriesWithoutCapacity - 1;
-        if (keep < dyn->GetSize())
+        if (size >= kMaxEntriesWithoutCapacity) {
+            drop = size - (kMaxEntriesWithoutCapacity - 1);
             ZuTrace("WARNING: QPACK dynamic table without a capacity, the oldest entry dropped at %d entries",
-                    dyn->GetSize());
+                    static_cast<int>(size));
+        }
+    } else if (CHPACKDynamicTableVal* ring = RingOf(record, false)) {
+        // The size in octets is kept as the ring goes: the oldest entries go until the rest fits.
+        ring->EvictTo(capacity - more);
+        return;
     } else {
         // Newest first: the entries that still fit stay.
-        int64_t size = more;
-        for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
-            size += EntrySize(dyn->GetElement(i));
-            if (size > capacity) break;
+        int64_t octets = more;
+        int64_t keep = 0;
+        CHPACKTableEntry held;
+        for (int64_t i = size - 1; i >= 0; --i) {
+            octets += TableEntry(record, i, held)->size;
+            if (octets > capacity) break;
             ++keep;
         }
+        drop = size - keep;
     }
-    if (keep < dyn->GetSize()) dyn->RemoveAt(0, dyn->GetSize() - keep);
+    if (drop <= 0) return;
+    if (CHPACKDynamicTableVal* ring = RingOf(record, false))
+        ring->DropOldest(static_cast<int32_t>(drop));
+    else if (auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table")))
+        dyn->RemoveAt(0, static_cast<int32_t>(drop));
 }
 
 int64_t NewEntrySize(bool isStatic, int64_t index, const CString& name, const CString& value)
 {
-    return 32 + value.GetLength() +
-           (isStatic ? static_cast<int64_t>(strlen(QPACKStaticName(index))) : name.GetLength());
+    return 32 + value.GetLength() + (isStatic ? StaticNameLen(index) : name.GetLength());
 }
 
 // Appends one entry after evicting for it; an entry larger than the whole capacity empties the
@@ -126,38 +166,42 @@ void Insert(CZuDVStructured* record, bool isStatic, int64_t index, const CString
                 static_cast<long long>(size), static_cast<long long>(capacity));
         return;
     }
-    CHPACKResolution::Append(record, isStatic, index, name, value);
+    if (CHPACKDynamicTableVal* ring = RingOf(record, true)) {
+        CHPACKTableEntry e;
+        e.kind = isStatic ? CHPACKTableEntry::NameKind::staticIndex : CHPACKTableEntry::NameKind::literal;
+        e.staticIndex = index;
+        if (!isStatic) e.name.assign(name.GetString(), static_cast<size_t>(name.GetLength()));
+        e.value.assign(value.GetString(), static_cast<size_t>(value.GetLength()));
+        e.size = size;
+        ring->Push(std::move(e));
+        return;
+    }
+    CHPACKResolution::Append(record, isStatic, index, isStatic ? CString(QPACKStaticName(index)) : name, value);
 }
 
 // The entry that relative index r names, or null (traced).
-const CZuDVStructured* Relative(CZuDVStructured* record, int64_t r)
+const CHPACKTableEntry* Relative(CZuDVStructured* record, int64_t r, CHPACKTableEntry& held)
 {
-    auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
-    const int64_t n = dyn ? dyn->GetSize() : 0;
+    const int64_t n = TableSize(record);
     if (r < 0 || r >= n) {
         ZuTrace("index beyond dyn table size");
         return nullptr;
     }
-    return ZuAsStructuredDV(dyn->GetElement(static_cast<int32_t>(n - 1 - r)));
+    return TableEntry(record, n - 1 - r, held);
 }
 
 // The name of an entry as (static, index, literal); false when it has neither (traced).
-bool EntryName(const CZuDVStructured* entry, bool& isStatic, int64_t& index, CString& literal)
+bool EntryName(const CHPACKTableEntry& entry, bool& isStatic, int64_t& index, CString& literal)
 {
-    const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
-    const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr;
-    if (chosen != nullptr) {
-        const CString alt = nameU->GetSubValName(nameU->GetChosen(), FALSE);
-        if (alt == "Literal") {
-            isStatic = false;
-            literal = CharsOf(chosen);
-            return true;
-        }
-        if (alt == "Static Index") {
-            isStatic = true;
-            index = IntOf(chosen, -1);
-            return true;
-        }
+    if (entry.kind == CHPACKTableEntry::NameKind::literal) {
+        isStatic = false;
+        literal = CString(entry.name);
+        return true;
+    }
+    if (entry.kind == CHPACKTableEntry::NameKind::staticIndex) {
+        isStatic = true;
+        index = entry.indexUndefined ? -1 : entry.staticIndex;
+        return true;
     }
     ZuTrace("WARNING: invalid name in dyn table");
     return false;
@@ -301,8 +345,7 @@ void SetStreamState(CZuDVStruct* stream, const int64_t* type, const BOOL* start)
 
 int64_t FirstAbsoluteIndex(const CZuDVStructured* record)
 {
-    const auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
-    return MbrInt(record, "Insert Count", 0) - (dyn ? dyn->GetSize() : 0);
+    return MbrInt(record, "Insert Count", 0) - TableSize(const_cast<CZuDVStructured*>(record));
 }
 
 void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
@@ -344,11 +387,13 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
             bool isStatic = false;
             int64_t index = 0;
             CString name;
-            if (const CZuDVStructured* entry = Relative(record, MbrInt(ins, "Dynamic Index", -1)))
-                EntryName(entry, isStatic, index, name);
+            CHPACKTableEntry held;
+            if (const CHPACKTableEntry* entry = Relative(record, MbrInt(ins, "Dynamic Index", -1), held))
+                EntryName(*entry, isStatic, index, name);
             Insert(record, isStatic, index, name, value);
         } else if (kind == "Duplicate") {
-            const CZuDVStructured* entry = Relative(record, MbrInt(ins, "Index", -1));
+            CHPACKTableEntry held;
+            const CHPACKTableEntry* entry = Relative(record, MbrInt(ins, "Index", -1), held);
             bool isStatic = false;
             int64_t index = 0;
             CString name, copied;
@@ -357,8 +402,9 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
                 Insert(record, false, 0, CString(), CString());
                 continue;
             }
-            EntryName(entry, isStatic, index, name);
-            copied = CharsOf(FindSubVal(entry, "Value"));
+            EntryName(*entry, isStatic, index, name);
+            // Taken before the insertion, which may evict the entry.
+            copied = CString(entry->value);
             Insert(record, isStatic, index, name, copied);
         }
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "datatypes/datatypes.h"
+#include "fieldtypes/http2/HPACKDynamicTable.h"
 #include "stack/model/PCO.h"
 
 namespace http3streams {
@@ -53,6 +54,12 @@ constexpr int64_t kSettingsQPACKMaxTableCapacity = 1;
 constexpr int64_t kMaxAnnouncedTableCapacity = (int64_t{1} << 62) - 1;
 // The absolute index of the dynamic table's first entry.
 int64_t FirstAbsoluteIndex(const CZuDVStructured* record);
+// The number of entries of the record's dynamic table, and entry i (0 = oldest; null outside the
+// table), read where they stand (a message's copy is not given entries of its own); held keeps an
+// entry read from the value of a table of another class.
+int64_t DynamicTableSize(const CZuDVStructured* record);
+const fieldtypes::CHPACKTableEntry* DynamicTableEntry(const CZuDVStructured* record, int64_t i,
+                                                      fieldtypes::CHPACKTableEntry& held);
 
 // The Required Insert Count of a field section from its encoded form (RFC 9204 section 4.5.1.1):
 // the encoder's largest table capacity gives the number of entries that can wrap, the inserts

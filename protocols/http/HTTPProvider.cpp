@@ -210,7 +210,7 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     stream->AddMbr(CZuIdentified("MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
     // The number of the inflater of a coded body that goes on in the stream's next DATA frames.
     stream->AddMbr(CZuIdentified("Inflater"), CZuDTDInteger::Default(), TRUE, nullptr);
-    record->AddMbr(CZuIdentified("Streams"), Own<CZuDTDArray>(new CConsistentArray(stream)), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Streams"), Own<CZuDTDArray>(new CConsistentArrayWithMap(stream)), TRUE, nullptr);
     // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
     // of the direction; 4096 while there was none. The table evicts beyond it.
     record->AddMbr(CZuIdentified("Dynamic Table Size"), CZuDTDInteger::Default(), TRUE, nullptr);

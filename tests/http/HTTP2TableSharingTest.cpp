@@ -170,6 +170,34 @@ TEST(HTTP2TableSharing, EveryCopyDumpsAndEncodesAsTheRecordWasAndTheStoreGrowsWi
     }
 }
 
+// The live table stays a ring while header blocks decode and messages take their copies: nothing
+// on that path turns it into entry values; the copies share its store, and the table read as
+// values at the end (and every copy) holds what the model holds.
+TEST(HTTP2TableSharing, TheLiveTableStaysARingAsBlocksDecodeAndMessagesCopyIt)
+{
+    CConnectionRun c(11);
+    std::vector<std::unique_ptr<CZuDV>> copies;
+    std::vector<Fields> tables;
+    for (int i = 0; i < 300; ++i) {
+        DecodeFrame(c.context.get(), &c.seg, Frame(kEndHeaders, c.run.Next()));
+        auto message = CDefinitions::Get().NewContext();
+        CPr_HTTP::HTTP2_ExtractConnection(c.context.get(), CArrayEx<CZuDV*>(), c.seg.tcpNode, message.get());
+        ASSERT_TRUE(TableOf(c.context.get())->IsRing()) << i;
+        ASSERT_TRUE(TableOf(message.get())->IsShared()) << i;
+        copies.push_back(std::move(message));
+        tables.push_back(c.run.Table());
+    }
+    EXPECT_EQ(TableOf(copies.front().get())->StoreEntryCount(), TableOf(c.context.get())->StoreEntryCount());
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(DynamicTable(Record(copies[i].get())), tables[i]) << i;
+    EXPECT_EQ(DynamicTable(Record(c.context.get())), tables.back());
+    EXPECT_FALSE(TableOf(c.context.get())->IsRing());
+    // Read as values, the table is a ring again at the next block, which goes on from it.
+    DecodeFrame(c.context.get(), &c.seg, Frame(kEndHeaders, c.run.Next()));
+    EXPECT_TRUE(TableOf(c.context.get())->IsRing());
+    EXPECT_EQ(DynamicTable(Record(c.context.get())), c.run.Table());
+}
+
 TEST(HTTP2TableSharing, AChangeThroughOneCopyIsSeenByNoOther)
 {
     CConnectionRun c(2);
