@@ -334,6 +334,7 @@ void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
         m_received = h->m_received;
         m_bReceived = h->m_bReceived;
         m_nBlockIndex = h->m_nBlockIndex;
+        m_nEarlierOctets = h->m_nEarlierOctets;
     }
 }
 
@@ -659,6 +660,47 @@ void CHTTP2HeadersPDU::RecordFrameMbrs()
             m_bEndStream = f->GetMbrIdxByName("End Stream") >= 0;
 }
 
+bool CHTTP2HeadersPDU::EncodeJoinedFragment(const CZuDVStructured* sv, CZuBitString& out, DWORD opts) const
+{
+    const int32_t first = GetFirstIEIdx();
+    const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
+    if (first < 0) return false;
+    // The header fields, those of the joined block by their place in it, fields added since after
+    // them.
+    std::vector<std::pair<int32_t, const CZuDV*>> fields;
+    int32_t earlier = -1;
+    for (int32_t i = first; i <= last; ++i) {
+        const CZuDV* m = sv->GetSubVal(i);
+        const auto* list = ZuAsArrayDV(const_cast<CZuDV*>(m));
+        for (int32_t k = 0; m && k < (list ? list->GetSize() : 1); ++k) {
+            const CZuDV* ie = list ? list->GetElement(k) : m;
+            const auto* hv = CHTTP2HeaderVal::From(ie);
+            if (hv && hv->GetBlockIndex() >= 0) {
+                earlier = std::max(earlier, hv->GetEarlierOctets());
+                fields.emplace_back(hv->GetBlockIndex(), ie);
+            } else if (ie) {
+                fields.emplace_back(INT32_MAX, ie);
+            }
+        }
+    }
+    if (earlier <= 0) return false;
+    for (int32_t i = 0; i < first; ++i)
+        if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
+    std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    CZuBitString block;
+    for (const auto& f : fields)
+        f.second->EncodeSpecific(block, opts);
+    const UINT skip = 8 * static_cast<UINT>(earlier);
+    if (block.GetLengthInBits() > skip) {
+        CZuBitString own;
+        block.ExtractBits(skip, own, block.GetLengthInBits() - skip);
+        out += own;
+    }
+    for (int32_t i = last + 1; i < GetMbrCount(); ++i)
+        if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
+    return true;
+}
+
 void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
 {
     // A plain output string grows in steps of a typical block, not octet by octet from empty.
@@ -666,6 +708,8 @@ void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DW
         out.SetBitLength(out.GetLengthInBits(), 8 * kBlockGrowStep);
     const auto* sv = static_cast<const CZuDVStruct*>(val);
     const int32_t first = GetFirstIEIdx();
+    // A CONTINUATION that ended a joined block (the frames that begin blocks have a pad length).
+    if (m_nPadLengthIdx < 0 && first >= 0 && EncodeJoinedFragment(sv, out, opts)) return;
     if ((opts & ZU_CODE_PRESERVE) && first >= 0 && !(val->GetFlags() & ZU_DV_RANDOM) && sv->GetExtVal() == nullptr &&
         (GetFlags() & (ZU_TLV_ANY_ORDER | ZU_TLV_REORDER))) {
         fieldtypes::EncodeHTTP2BlockWithPlan(*this, sv, out, opts);
@@ -965,10 +1009,12 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
             }
         }
         std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t k = 0; k < fields.size(); ++k)
-            fields[k].second->SetBlockIndex(static_cast<int32_t>(k));
         const int32_t earlier =
             static_cast<int32_t>(split.joined.GetLengthInBits()) - static_cast<int32_t>(blockEnd - split.blockStart);
+        for (size_t k = 0; k < fields.size(); ++k) {
+            fields[k].second->SetBlockIndex(static_cast<int32_t>(k));
+            fields[k].second->SetEarlierOctets(earlier / 8);
+        }
         const int32_t from = split.blockStart + earlier;
         // Those that begin in this frame's fragment move back to their offsets in this frame;
         // those that begin before it lie in earlier frames and have no place in this one.

@@ -153,12 +153,17 @@ public:
     // earlier frames have no place in the frame that ends the block.
     int32_t GetBlockIndex() const { return m_nBlockIndex; }
     void SetBlockIndex(int32_t index) { m_nBlockIndex = index; }
+    // Of a field of a joined block: the octets of the block that came in the frames before the one
+    // that ends it (that frame writes back only the octets after them, its own fragment).
+    int32_t GetEarlierOctets() const { return m_nEarlierOctets; }
+    void SetEarlierOctets(int32_t octets) { m_nEarlierOctets = octets; }
 
 private:
     CString m_resolved;
     CString m_received;
     bool m_bReceived = false;
     int32_t m_nBlockIndex = -1;
+    int32_t m_nEarlierOctets = -1;
 };
 
 // A header field representation (RFC 7541 section 6) as a structure whose leading members are
@@ -313,6 +318,10 @@ private:
     // empty, with false, where no member of a header IE controls others and it cannot tell.
     bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                          std::vector<int32_t>* held = nullptr, bool* heldKnown = nullptr) const;
+    // The frame that ends a block joined from several frames writes its own fragment: the block's
+    // fields in their order, less the octets that the earlier frames carried. False, with nothing
+    // written, for a value whose fields are not those of a joined block.
+    bool EncodeJoinedFragment(const CZuDVStructured* sv, CZuBitString& out, DWORD opts) const;
     // The IE members by kind, made for a member table (its stamp).
     struct CIELists
     {

@@ -395,7 +395,8 @@ struct CDecodedFrame
     int32_t errors = 0;
 };
 
-inline CDecodedFrame DecodeRegistered(CZuDV* context, const CSegment* segment, const char* type, const Bytes& frame)
+inline CDecodedFrame DecodeRegistered(CZuDV* context, const CSegment* segment, const char* type, const Bytes& frame,
+                                      DWORD opts = 0)
 {
     CDecodedFrame d;
     const CZuDTD* t = FrameType(type);
@@ -404,7 +405,7 @@ inline CDecodedFrame DecodeRegistered(CZuDV* context, const CSegment* segment, c
     CZuCurrentPDUNodeScope node(segment ? segment->tcpNode : nullptr);
     CZuExceptions errors;
     int32_t pos = 0;
-    t->Decode(d.value.get(), Bits(frame), pos, &errors, 0);
+    t->Decode(d.value.get(), Bits(frame), pos, &errors, opts);
     d.errors = errors.GetSize();
     return d;
 }

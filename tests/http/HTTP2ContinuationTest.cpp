@@ -96,6 +96,35 @@ TEST(HTTP2Continuation, SplitBlockDecodesAsOne)
     }
 }
 
+// Each frame of a split block writes back its own fragment: the CONTINUATION that ends the block
+// encodes as it was received (not the whole joined block), whether its first field began in an
+// earlier frame or on the frame's first octet, through two frames or three.
+TEST(HTTP2Continuation, TheFrameThatEndsABlockWritesBackItsOwnFragment)
+{
+    const Bytes block = TestBlock();
+    const std::vector<std::vector<size_t>> cutsList = {{1}, {2}, {3}, {12}, {60}, {block.size() - 1}, {5, 90}};
+    for (const auto& cuts : cutsList) {
+        SCOPED_TRACE(cuts.front());
+        const std::unique_ptr<CZuDV> context = CDefinitions::Get().NewContext();
+        CSegment seg(1, 40000, 2, 80);
+        std::vector<size_t> bounds{0};
+        bounds.insert(bounds.end(), cuts.begin(), cuts.end());
+        bounds.push_back(block.size());
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const bool last = i + 2 == bounds.size();
+            const Bytes frame =
+                H2Frame(i == 0 ? kHeaders : kContinuation, last ? 4 : 0, 1, Slice(block, bounds[i], bounds[i + 1]));
+            // The string literals keep the coding they came in.
+            const CDecodedFrame d =
+                DecodeRegistered(context.get(), &seg, i == 0 ? "HEADERS" : "CONTINUATION", frame, ZU_CODE_PRESERVE);
+            ASSERT_EQ(d.errors, 0);
+            if (!last) continue;
+            ASSERT_EQ(HeaderList(d.value.get()), kExpected);
+            EXPECT_EQ(ToHex(Encoded(d.value.get())), ToHex(frame));
+        }
+    }
+}
+
 // A new HEADERS, or a CONTINUATION of another stream, while a block waits for its END_HEADERS
 // drops the waiting fragments with a trace line; the new frame's block decodes on its own.
 TEST(HTTP2Continuation, BrokenSequencesDropTheFragments)
