@@ -5,6 +5,7 @@
 #include "protocols/ip/IPFamilyInternal.h"
 
 #include "fieldtypes/sizes/ConsistentTypes.h"
+#include "fieldtypes/tls/RecordLists.h"
 #include "transport/tls/TLSConnections.h"
 
 void TLS_SplitConnections(CZuDV* groupVal, const CArrayEx<CZuDV*>&, CZuPDUNode* node, CZuDV* splitVal)
@@ -93,7 +94,8 @@ void CPr_IPFamily::BuildTLSGroup()
     optionalFalse("Encrypt Then MAC", boolean);
     m_pTLSConnectionRecord = conn;
 
-    auto* connections = Own(new CConsistentArrayWithMap(conn));
+    // The list keeps the index of its records by their addresses that the look-up uses.
+    auto* connections = Own(new fieldtypes::CTLSConnectionList(conn));
     connections->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     auto* keys = Own(new CConsistentArray(key));
 

@@ -4,6 +4,7 @@
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/tls/ConnectionState.h"
+#include "fieldtypes/tls/RecordLists.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "foundation/trace/Trace.h"
 #include "stack/model/RegistryGeneration.h"
@@ -17,8 +18,6 @@
 #include <cstring>
 #include <iterator>
 #include <typeinfo>
-#include <unordered_map>
-#include <vector>
 
 using fieldtypes::CTLSConnView;
 using fieldtypes::FindSubVal;
@@ -319,49 +318,84 @@ bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
     return false;
 }
 
-// The connection records of one "Connections" array by the hash of their client address, so that
-// a record's connection is found without comparing the addresses of every connection. The index
-// is this thread's, of the array it last served: it follows appended records and is rebuilt when
-// the array is another one or its records moved. A hit is confirmed by comparing the addresses;
-// a miss leaves the search to the comparison of every record.
-class CConnectionIndex
+// A hash of a connection's client and server address.
+uint64_t PairKey(const CEndpoint& client, const CEndpoint& server)
 {
-public:
-    // The indexes of the records whose client address may be the address (null: none).
-    const std::vector<int32_t>* Candidates(const CZuDVArray* conns, const CEndpoint& clientAddr)
-    {
-        Follow(conns);
-        const auto it = m_byClient.find(AddressKey(clientAddr));
-        return it == m_byClient.end() ? nullptr : &it->second;
-    }
+    uint64_t h = AddressKey(client);
+    h ^= AddressKey(server) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
 
-private:
-    void Follow(const CZuDVArray* conns)
+// The connection records of a "Connections" list by the pair of their client and server
+// addresses, kept by the list value (fieldtypes/tls/RecordLists.h). A record without both
+// addresses is in no chain: it matches no message.
+class CConnectionIndex final : public fieldtypes::CRecordIndex
+{
+protected:
+    bool KeyOf(const CZuDV* element, uint64_t& key) const override
     {
-        const int32_t n = conns->GetSize();
-        bool same = conns == m_pArray && static_cast<size_t>(n) >= m_elems.size();
-        for (size_t i = 0; same && i < m_elems.size(); ++i)
-            same = conns->GetElement(static_cast<int32_t>(i)) == m_elems[i];
-        if (!same) {
-            m_pArray = conns;
-            m_elems.clear();
-            m_byClient.clear();
-        }
-        for (int32_t i = static_cast<int32_t>(m_elems.size()); i < n; ++i) {
-            const CZuDV* c = conns->GetElement(i);
-            m_elems.push_back(c);
-            const auto* st = dynamic_cast<const CZuDVStructured*>(c);
-            if (const CZuDV* client = st ? FindSubVal(st, "Client Address") : nullptr)
-                m_byClient[AddressKey(EndpointOf(client))].push_back(i);
-        }
+        const auto* c = ZuAsStructuredDV(const_cast<CZuDV*>(element));
+        const CZuDV* client = c ? SlotMbr(c, "Client Address", t_slots.clientAddress) : nullptr;
+        const CZuDV* server = c ? SlotMbr(c, "Server Address", t_slots.serverAddress) : nullptr;
+        if (client == nullptr || server == nullptr) return false;
+        key = PairKey(EndpointOf(client), EndpointOf(server));
+        return true;
     }
-
-    const CZuDVArray* m_pArray = nullptr;
-    std::vector<const CZuDV*> m_elems; // never read through: only compared with the array's
-    std::unordered_map<uint64_t, std::vector<int32_t>> m_byClient;
 };
 
-thread_local CConnectionIndex t_connectionIndex;
+bool IsConnection(CZuDVStruct* c, const CEndpoint& client, const CEndpoint& server)
+{
+    return c != nullptr && Equal(SlotMbr(c, "Client Address", t_slots.clientAddress), client) &&
+           Equal(SlotMbr(c, "Server Address", t_slots.serverAddress), server);
+}
+
+// The last record of the list (in its order) between the two ends, in either direction (dir 1:
+// the source is its client; the same record both ways: 1), by the list's index; null when none.
+CZuDVStruct* FindIndexed(CZuDVArray* conns, CConnectionIndex& index, const CEndpoint& src, const CEndpoint& dst,
+                         BOOL& dir)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        index.Sync(conns);
+        int32_t best = -1;
+        bool stale = false;
+        for (const bool srcIsClient : {true, false}) {
+            const CEndpoint& client = srcIsClient ? src : dst;
+            const CEndpoint& server = srcIsClient ? dst : src;
+            // The chain runs from the highest position down: its first match is the last one.
+            for (int32_t p = index.First(PairKey(client, server)); !stale && p > best; p = index.Next(p)) {
+                stale = !index.Holds(conns, p);
+                if (!stale && IsConnection(AsConnection(conns->GetElement(p)), client, server)) {
+                    best = p;
+                    dir = srcIsClient ? 1 : 0;
+                    break;
+                }
+            }
+        }
+        // A position whose element is not the one indexed: elements were removed where the list
+        // could not tell (a removal straight through the sized-value functions). Taken in anew.
+        if (!stale) return best >= 0 ? AsConnection(conns->GetElement(best)) : nullptr;
+        index.ElementsReplacedFrom(0);
+    }
+    return nullptr;
+}
+
+// The same by comparing every record, for a list that keeps no index (one of a type made
+// elsewhere than in the TLS definitions).
+CZuDVStruct* FindByScan(CZuDVArray* conns, const CEndpoint& src, const CEndpoint& dst, BOOL& dir)
+{
+    CZuDVStruct* found = nullptr;
+    for (int32_t i = 0; i < conns->GetSize(); ++i) {
+        auto* c = AsConnection(conns->GetElement(i));
+        if (IsConnection(c, src, dst)) {
+            found = c;
+            dir = 1;
+        } else if (IsConnection(c, dst, src)) {
+            found = c;
+            dir = 0;
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -436,36 +470,10 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     if (ctx == nullptr) return nullptr;
     CZuDVStruct* found = nullptr;
     BOOL dir = 0;
-    // The indexed records first (the last one that matches, as the full search finds it).
-    int32_t best = -1;
-    for (const bool srcIsClientEnd : {true, false}) {
-        const CEndpoint& clientEnd = srcIsClientEnd ? srcEnd : dstEnd;
-        const CEndpoint& serverEnd = srcIsClientEnd ? dstEnd : srcEnd;
-        const std::vector<int32_t>* cands = conns ? t_connectionIndex.Candidates(conns, clientEnd) : nullptr;
-        for (size_t k = 0; cands && k < cands->size(); ++k) {
-            const int32_t i = (*cands)[k];
-            auto* c = i > best && i < conns->GetSize() ? AsConnection(conns->GetElement(i)) : nullptr;
-            if (c == nullptr) continue;
-            if (Equal(SlotMbr(c, "Client Address", t_slots.clientAddress), clientEnd) &&
-                Equal(SlotMbr(c, "Server Address", t_slots.serverAddress), serverEnd)) {
-                found = c;
-                dir = srcIsClientEnd ? 1 : 0;
-                best = i;
-            }
-        }
-    }
-    for (int32_t i = 0; !found && conns && i < conns->GetSize(); ++i) {
-        auto* c = AsConnection(conns->GetElement(i));
-        if (c == nullptr) continue;
-        const CZuDV* client = SlotMbr(c, "Client Address", t_slots.clientAddress);
-        const CZuDV* server = SlotMbr(c, "Server Address", t_slots.serverAddress);
-        if (Equal(client, srcEnd) && Equal(server, dstEnd)) {
-            found = c;
-            dir = 1;
-        } else if (Equal(client, dstEnd) && Equal(server, srcEnd)) {
-            found = c;
-            dir = 0;
-        }
+    if (conns != nullptr) {
+        fieldtypes::CIndexedRecordList* indexed = fieldtypes::IndexedRecordList(conns);
+        found = indexed ? FindIndexed(conns, indexed->Index<CConnectionIndex>(), srcEnd, dstEnd, dir)
+                        : FindByScan(conns, srcEnd, dstEnd, dir);
     }
     if (found) {
         if (out) *out = dir;
