@@ -3,6 +3,7 @@
 #include "foundation/errors/ArchiveException.h"
 #include "foundation/system/TickCount.h"
 #include "platform/File.h"
+#include "platform/ReadGuards.h"
 #include "stack/capture/DecodedMessage.h"
 #include "stack/capture/StoredState.h"
 
@@ -103,7 +104,7 @@ void SerializeMap(MAP& map, CArchive& ar, VALUE_OUT out, VALUE_IN in)
     if (version > 1) throw CZuArchiveException(CZuArchiveException::newerVersion, ar.GetFile()->GetFilePath());
     map.RemoveAll();
     const ULONGLONG count = ar.ReadCount();
-    ar.EnsureRemaining(count * 9);
+    ZuEnsureRemaining(ar, count, 9);
     for (ULONGLONG i = 0; i < count; ++i) {
         CZuSubPDUIdx key;
         ar >> key.nIdx >> key.nSubIdx;

@@ -3,6 +3,7 @@
 #include "ui/widgets/trees/model/ClipboardBlocks.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ public:
         } else {
             ar >> name;
             const ULONGLONG n = ar.ReadCount();
-            ar.EnsureRemaining(n * 4);
+            ZuEnsureRemaining(ar, n, 4);
             values.resize(static_cast<size_t>(n));
             for (int32_t& v : values)
                 ar >> v;
@@ -110,6 +111,11 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     const size_t countAt = 6 + 11 + 1;
     hugeCount[countAt] = 0x60;
     hugeCount[countAt + 1] = 0xEA;
+    // A 64-bit count of 2^62 values: four octets each would be 2^64, which wraps to 0.
+    std::vector<BYTE> wrappingCount(good.begin(), good.begin() + countAt);
+    for (BYTE b : {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x40})
+        wrappingCount.push_back(b);
+    wrappingCount.insert(wrappingCount.end(), good.end() - 4, good.end());
     std::vector<BYTE> badSchema = good;
     badSchema[2] = 2;
     std::vector<BYTE> big(kZuDragObjectBlockCap + 1, 0);
@@ -122,6 +128,7 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     const Case cases[] = {{"other class", &other, kZuObjectBlockCap},
                           {"trailing", &trailing, kZuObjectBlockCap},
                           {"count beyond bytes", &hugeCount, kZuObjectBlockCap},
+                          {"count that wraps", &wrappingCount, kZuObjectBlockCap},
                           {"schema", &badSchema, kZuObjectBlockCap},
                           {"over the cap", &big, kZuDragObjectBlockCap},
                           {"truncated", &good, kZuObjectBlockCap}};
