@@ -130,7 +130,7 @@ template <class MAP, class F> void MapFromBytes(MAP& map, const BYTE* bytes, siz
     if (length == 0) return;
     CMemFile file(bytes, length);
     CArchive ar(&file, CArchive::load);
-    serialize(map, ar);
+    ZuReadOutsideBytes(nullptr, [&] { serialize(map, ar); });
 }
 
 } // namespace
@@ -498,7 +498,8 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
     // current one (a blob that does not convert leaves the message without a snapshot).
     if (v < 10 && !m_Reass.empty()) {
         std::vector<BYTE> converted;
-        if (ZuConvertLegacyReassBlob(m_Reass.data(), m_Reass.size(), converted)) {
+        if (ZuReadOutsideBytes(nullptr,
+                               [&] { return ZuConvertLegacyReassBlob(m_Reass.data(), m_Reass.size(), converted); })) {
             m_Reass = std::move(converted);
         } else {
             m_Reass.clear();

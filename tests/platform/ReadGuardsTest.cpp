@@ -1,7 +1,13 @@
 // The guards of the readers of outside bytes.
 #include "platform/ReadGuards.h"
 
+#include "platform/File.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -44,6 +50,35 @@ TEST(ReadGuards, ACountIsCheckedAgainstTheBytesLeftWithoutWrapping)
             EXPECT_EQ(e.m_strFileName, CString("counted.bin"));
         }
     }
+}
+
+// What a reader lets escape besides the class library's exceptions becomes its format error,
+// named after its file; the class library's exceptions and the reader's answer pass unchanged.
+TEST(ReadGuards, OtherExceptionsOfAReaderBecomeItsFormatError)
+{
+    const std::function<void()> escapes[] = {
+        [] { throw std::bad_alloc(); },
+        [] { throw std::length_error("vector::_M_default_append"); },
+        [] { throw std::out_of_range("array::at"); },
+        [] { throw std::runtime_error("anything else"); },
+    };
+    for (const auto& escape : escapes) {
+        try {
+            ZuReadOutsideBytes("damaged.qdl", escape);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+            EXPECT_EQ(e.m_strFileName, CString("damaged.qdl"));
+        }
+    }
+    try {
+        ZuReadOutsideBytes("x", [] { AfxThrowFileException(CFileException::accessDenied, 13, "y"); });
+        ADD_FAILURE() << "nothing raised";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+    }
+    EXPECT_THROW(ZuReadOutsideBytes(nullptr, [] { AfxThrowMemoryException(); }), CMemoryException);
+    EXPECT_EQ(ZuReadOutsideBytes(nullptr, [] { return 42; }), 42);
 }
 
 } // namespace

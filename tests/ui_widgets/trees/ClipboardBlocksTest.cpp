@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 namespace {
 
 class CClipSample : public CObject
@@ -40,6 +43,22 @@ public:
     DECLARE_SERIAL(CClipOther)
 };
 IMPLEMENT_SERIAL(CClipOther, CClipSample, 1)
+
+// A class whose reader fails as readers with a fault do: the name it reads says how.
+class CClipFaulty : public CClipSample
+{
+public:
+    DECLARE_SERIAL(CClipFaulty)
+    void Serialize(CArchive& ar) override
+    {
+        CClipSample::Serialize(ar);
+        if (ar.IsStoring()) return;
+        if (name == "alloc") throw std::bad_alloc();
+        if (name == "length") values.resize(values.max_size() + 1);
+        if (name == "range") (void)std::vector<int32_t>().at(1);
+    }
+};
+IMPLEMENT_SERIAL(CClipFaulty, CClipSample, 1)
 
 TEST(BinaryBlock, CountThenBytesAndClampedOnRead)
 {
@@ -142,6 +161,28 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     CClipOther wrongTarget;
     EXPECT_THROW(ZuReadObjectBlock(good.data(), good.size(), RUNTIME_CLASS(CClipSample), &wrongTarget),
                  CArchiveException);
+}
+
+// An exception of the standard library out of the class's reader is a bad block, as the
+// archive's own errors are: it never reaches the caller, which knows only the class library's.
+TEST(ObjectBlock, WhatElseTheClassesReaderRaisesIsABadBlock)
+{
+    for (const char* how : {"alloc", "length", "range"}) {
+        CClipFaulty s;
+        s.name = how;
+        s.values = {1, 2};
+        std::vector<BYTE> block;
+        ASSERT_TRUE(ZuWriteObjectBlock(s, block));
+        try {
+            std::unique_ptr<CObject> o(
+                ZuReadObjectBlock(block.data(), block.size(), RUNTIME_CLASS(CClipFaulty), nullptr));
+            ADD_FAILURE() << how << ": read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << how;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << how << ": " << e.what();
+        }
+    }
 }
 
 } // namespace
