@@ -734,6 +734,10 @@ bool ZuReadTraceStoreImage(const BYTE* data, size_t size, CTraceStoreImage& out)
         }
     } catch (const CException&) {
         return false;
+    } catch (const std::exception&) {
+        // Whatever else the image's bytes made go wrong in the readers of its sections is a bad
+        // image as well.
+        return false;
     }
     return true;
 }

@@ -99,6 +99,13 @@ bool ZuLoadDecodingSettings(CDecodingSettings& s, const char* path, CString& err
         error = e.GetErrorMessage();
         ApplyDefaults(s);
         return false;
+    } catch (const CException&) {
+        throw;
+    } catch (const std::exception&) {
+        // Whatever else the file's content made go wrong while it was read is a damaged file.
+        error.Format("The decoding settings file \"%s\" could not be read: it is damaged", path);
+        ApplyDefaults(s);
+        return false;
     }
     s.CopyFrom(*loaded);
     s.m_SsnMaps[kZuSharedLink].SetDefaults(true);

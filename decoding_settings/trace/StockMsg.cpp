@@ -3,6 +3,7 @@
 #include "foundation/errors/ArchiveException.h"
 #include "foundation/system/TickCount.h"
 #include "platform/File.h"
+#include "platform/ReadGuards.h"
 #include "stack/capture/DecodedMessage.h"
 #include "stack/capture/StoredState.h"
 
@@ -103,7 +104,7 @@ void SerializeMap(MAP& map, CArchive& ar, VALUE_OUT out, VALUE_IN in)
     if (version > 1) throw CZuArchiveException(CZuArchiveException::newerVersion, ar.GetFile()->GetFilePath());
     map.RemoveAll();
     const ULONGLONG count = ar.ReadCount();
-    ar.EnsureRemaining(count * 9);
+    ZuEnsureRemaining(ar, count, 9);
     for (ULONGLONG i = 0; i < count; ++i) {
         CZuSubPDUIdx key;
         ar >> key.nIdx >> key.nSubIdx;
@@ -129,7 +130,7 @@ template <class MAP, class F> void MapFromBytes(MAP& map, const BYTE* bytes, siz
     if (length == 0) return;
     CMemFile file(bytes, length);
     CArchive ar(&file, CArchive::load);
-    serialize(map, ar);
+    ZuReadOutsideBytes(nullptr, [&] { serialize(map, ar); });
 }
 
 } // namespace
@@ -497,7 +498,8 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
     // current one (a blob that does not convert leaves the message without a snapshot).
     if (v < 10 && !m_Reass.empty()) {
         std::vector<BYTE> converted;
-        if (ZuConvertLegacyReassBlob(m_Reass.data(), m_Reass.size(), converted)) {
+        if (ZuReadOutsideBytes(nullptr,
+                               [&] { return ZuConvertLegacyReassBlob(m_Reass.data(), m_Reass.size(), converted); })) {
             m_Reass = std::move(converted);
         } else {
             m_Reass.clear();

@@ -1,6 +1,10 @@
 #include "flowchart/compile/CompileStep.h"
 
+#include "flowchart/links/Connections.h"
+
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +32,9 @@ struct CPlaced
     const CZuSDLCell* cell = nullptr;
     CZuSDLCellCoords coords;
     CZuSDLDefSrc defSrc;
+    // The grid point of the block's anchor, from which its connection points lie.
+    int32_t col = 0;
+    int32_t row = 0;
 };
 
 bool SameAsses(const CZuEngineRecords::CUDVarAsses& a, const CZuEngineRecords::CUDVarAsses& b)
@@ -56,8 +63,9 @@ class CCompiler
 {
 public:
     CCompiler(CZuSDLNodes& nodes, CZuSDLVars& defs, const CArrayEx<CString>& incPaths, CArrayEx<CZuSDLSheet>& sheets,
-              const ZuIncludeContext& ctx, const CString& documentPath)
-        : m_nodes(nodes), m_defs(defs), m_incPaths(incPaths), m_sheets(sheets), m_ctx(ctx), m_doc(documentPath)
+              const ZuIncludeContext& ctx, const CZuSDL& model, const CString& documentPath)
+        : m_nodes(nodes), m_defs(defs), m_incPaths(incPaths), m_sheets(sheets), m_ctx(ctx), m_model(model),
+          m_doc(documentPath)
     {
     }
 
@@ -71,6 +79,8 @@ public:
             CompileCell(out, static_cast<uint16_t>(i));
         if (m_errors) return false;
         LinkSuccessors(out);
+        CheckExits(out);
+        if (m_errors) return false;
         ListStateCells(out);
         MarkWaitingBlocks(out);
         ResolveProcedures(out);
@@ -156,25 +166,86 @@ private:
         }
     }
 
+    // The kinds of blocks that a flowchart holds: those that take part in a run, References and
+    // Notes. Any other kind code (a palette tool, a number of no block) is a damaged cell.
+    static bool IsBlockKind(int32_t kind) { return TakesPart(kind) || kind == kZuCellReference || kind == kZuCellNote; }
+
+    static CPlaced At(int32_t sheet, const CZuSDLCellOnSheet& on, const CZuSDLDefSrc& defSrc)
+    {
+        CPlaced at;
+        at.col = on.m_X / CZuSDLSheet::kColWidth;
+        at.row = on.m_Y / CZuSDLSheet::kRowHeight;
+        at.coords = CZuSDLCellCoords(sheet, at.col - 1, at.row - 1);
+        at.defSrc = defSrc;
+        return at;
+    }
+
+    // A placement names its block by identifier: one that names no block of the flowchart leaves
+    // a hole in the drawing that the run would take for the end of the flow.
+    void MissingBlock(const CTID& tid, const CPlaced& at)
+    {
+        CString msg;
+        msg.Format("Block %s placed here is missing from the flowchart", tid.ToString().GetString());
+        Error(msg, &at);
+    }
+
+    // The placements of an included flowchart's sheet that the merge found no block for (it copies
+    // only the blocks it finds): reported on the merged sheet, at the place they have there.
+    void CheckIncludedPlacements(int32_t s)
+    {
+        const CZuSDLSheet& sheet = m_sheets[s];
+        if (s < m_model.m_Sheets.GetSize() || sheet.m_DefSrc.m_nValue < 0 ||
+            sheet.m_DefSrc.m_nValue >= m_model.m_IncludedSDLs.GetSize())
+            return;
+        const CZuSDL& inc = m_model.m_IncludedSDLs[sheet.m_DefSrc.m_nValue];
+        if (sheet.m_SrcSheetIndex < 0 || sheet.m_SrcSheetIndex >= inc.m_Sheets.GetSize()) return;
+        const CZuSDLSheet& src = inc.m_Sheets[sheet.m_SrcSheetIndex];
+        for (int32_t p = 0; p < src.m_CellsOnSheet.GetSize(); ++p) {
+            const CZuSDLCellOnSheet* on = src.m_CellsOnSheet[p];
+            if (!inc.m_Nodes.m_Cells.Find(on->m_TID)) MissingBlock(on->m_TID, At(s, *on, sheet.m_DefSrc));
+        }
+    }
+
     // Every block placed on a sheet, sheet by sheet in placement order; a block placed twice
     // counts once, where it was placed first.
     void Place()
     {
         for (int32_t s = 0; s < m_sheets.GetSize(); ++s) {
             const CZuSDLSheet& sheet = m_sheets[s];
+            CheckIncludedPlacements(s);
             for (int32_t p = 0; p < sheet.m_CellsOnSheet.GetSize(); ++p) {
                 const CZuSDLCellOnSheet* on = sheet.m_CellsOnSheet[p];
                 const CZuSDLCell* cell = m_nodes.m_Cells.Find(on->m_TID);
-                if (!cell || !TakesPart(cell->m_Type) || m_index.count(cell->m_TID)) continue;
+                const CPlaced at = At(s, *on, sheet.m_DefSrc);
+                if (!cell) {
+                    MissingBlock(on->m_TID, at);
+                    continue;
+                }
+                if (!IsBlockKind(cell->m_Type)) {
+                    CString msg;
+                    msg.Format("Block of unknown kind %d", static_cast<int>(cell->m_Type));
+                    Error(msg, &at);
+                    continue;
+                }
+                // A Reference joins lines through its reference: without it the lines end there.
+                if (cell->m_Type == kZuCellReference && !m_nodes.m_References.Find(cell->m_NodeTID)) {
+                    CString msg;
+                    msg.Format("%s block without its contents", GetNodeName(cell->m_Type).GetString());
+                    Error(msg, &at);
+                    continue;
+                }
+                if (cell->m_Type == kZuCellReference) {
+                    ZuGetConnectionPoints(*cell, m_points);
+                    for (const CZuSDLConnector& pt : m_points)
+                        m_refPoints.emplace(s, at.col + pt.m_dx, at.row + pt.m_dy);
+                }
+                if (!TakesPart(cell->m_Type) || m_index.count(cell->m_TID)) continue;
                 if (static_cast<int32_t>(m_placed.size()) >= kMaxCells) {
                     Error("The flowchart has too many blocks", nullptr);
                     return;
                 }
-                CPlaced placed;
+                CPlaced placed = at;
                 placed.cell = cell;
-                placed.coords =
-                    CZuSDLCellCoords(s, on->m_X / CZuSDLSheet::kColWidth - 1, on->m_Y / CZuSDLSheet::kRowHeight - 1);
-                placed.defSrc = sheet.m_DefSrc;
                 m_index.emplace(cell->m_TID, static_cast<uint16_t>(m_placed.size()));
                 m_placed.push_back(placed);
             }
@@ -358,6 +429,49 @@ private:
         }
     }
 
+    // Whether a connector line meets grid point (col, row) of a sheet, or a Reference block's point
+    // lies there.
+    bool LineAt(int32_t s, int32_t col, int32_t row) const
+    {
+        const CZuSDLSheet& sheet = m_sheets[s];
+        const auto link = [&sheet](int32_t c, int32_t r, int which) {
+            return c >= 0 && c < CZuSDLSheet::kCols && r >= 0 && r < CZuSDLSheet::kRows &&
+                   (sheet.m_LinkMap[static_cast<size_t>((c * CZuSDLSheet::kRows + r) * 2 + which)] & 3) != 0;
+        };
+        return link(col, row, 0) || link(col - 1, row, 0) || link(col, row, 1) || link(col, row - 1, 1) ||
+               m_refPoints.count({s, col, row}) != 0;
+    }
+
+    // An exit of a block that the run reaches, with a line drawn from it (or a Reference at it),
+    // that leads to no block: the line was meant to go on, and the run would stop there as if the
+    // flow ended. An exit with nothing drawn at it is where a flow may end; State blocks lead to
+    // the blocks that wait in their state, and a state may wait for nothing.
+    void CheckExits(const CZuSDLCompiled& out)
+    {
+        for (size_t i = 0; i < m_placed.size(); ++i) {
+            const CPlaced& at = m_placed[i];
+            const CZuSDLCell& cell = *at.cell;
+            if (!cell.m_AuxByte4 || cell.m_Type == kZuCellState) continue;
+            const CZuSDLCompiledCell& c = out.cells[static_cast<int64_t>(i)];
+            const bool decision = cell.m_Type == kZuCellDecision;
+            // A Decision's successors from its second exit ("no") come first, up to the split.
+            const int64_t noCount = decision ? c.n1 + 1 : 0;
+            ZuGetConnectionPoints(cell, m_points);
+            for (const CZuSDLConnector& p : m_points) {
+                const char* exit = nullptr;
+                if (p.m_Role == CZuSDLConnector::Output && c.indices.GetSize() <= noCount)
+                    exit = decision ? "\"yes\" exit" : "exit";
+                else if (p.m_Role == CZuSDLConnector::SecondOutput && decision && noCount <= 0)
+                    exit = "\"no\" exit";
+                if (!exit || !LineAt(at.coords.nSheet, at.col + p.m_dx, at.row + p.m_dy)) continue;
+                CString msg;
+                msg.Format("The line from the %s of the '%s' block leads to no block", exit,
+                           GetNodeName(cell.m_Type).GetString());
+                Error(msg, &at);
+            }
+        }
+    }
+
     void ListStateCells(CZuSDLCompiled& out)
     {
         const int64_t nStates = out.states.GetSize();
@@ -476,12 +590,16 @@ private:
     const CArrayEx<CString>& m_incPaths;
     CArrayEx<CZuSDLSheet>& m_sheets;
     const ZuIncludeContext& m_ctx;
+    const CZuSDL& m_model;
     CString m_doc;
     int32_t m_errors = 0;
     std::vector<CPlaced> m_placed;
     std::unordered_map<CTID, uint16_t, CTIDHash> m_index;
     // The key set of each compiled Receive cell (-1: it compares no instance keys).
     std::unordered_map<uint16_t, int32_t> m_keySets;
+    // The grid points of the Reference blocks: sheet, column, row.
+    std::set<std::tuple<int32_t, int32_t, int32_t>> m_refPoints;
+    std::vector<CZuSDLConnector> m_points;
 };
 
 } // namespace
@@ -492,7 +610,7 @@ int32_t ZuCompileSDL(CZuSDLNodes& nodes, CZuSDLVars& defs, const CArrayEx<CStrin
 {
     (void)secondPath;
     CZuSDLCompiled out;
-    CCompiler compiler(nodes, defs, incPaths, sheets, ctx, documentPath);
+    CCompiler compiler(nodes, defs, incPaths, sheets, ctx, model, documentPath);
     if (!compiler.Run(out)) return 0;
     // The saved-by texts belong to the file, not to the compile.
     out.strText1 = model.m_Compiled.strText1;

@@ -17,7 +17,11 @@
 // - per cell the flags of the blocks that wait under it (bit 0 Timeout, Trigger or Delay; bit 1 a
 //   Receive without instance keys) and the key sets of the keyed Receive blocks under it.
 // Faults are reported through the include context's log callback as error events at the
-// block's position; the compile then fails and leaves the compiled mark clear.
+// block's position; the compile then fails and leaves the compiled mark clear. Among them are the
+// faults of a damaged drawing that a run would otherwise take for the end of the flow: a
+// placement that names no block of the flowchart (also on an included flowchart's sheets), a
+// block of a kind no block has, a Reference without its reference, and a line drawn from the
+// exit of a block that the run reaches which leads to no block.
 #pragma once
 
 #include "flowchart/compile/CompileDriver.h"

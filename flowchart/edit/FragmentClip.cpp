@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/File.h"
+#include "platform/ReadGuards.h"
 
 #include <cstring>
 
@@ -47,6 +48,6 @@ std::unique_ptr<CZuSDLFragment> ZuReadFragmentData(const BYTE* data, size_t size
     ar.ReadExact(name, nameLen);
     if (std::memcmp(name, ZU_FRAGMENT_FORMAT, expected) != 0) AfxThrowArchiveException(CArchiveException::badClass);
     auto fragment = std::make_unique<CZuSDLFragment>();
-    fragment->Serialize(ar);
+    ZuReadOutsideBytes(nullptr, [&] { fragment->Serialize(ar); });
     return fragment;
 }

@@ -5,6 +5,7 @@
 #include "flowchart/model/ModelArchive.h"
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/VariableRecords.h"
+#include "platform/ReadGuards.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -354,11 +355,21 @@ void CZuSDL::SerializeSheets(CArchive& ar)
 
 void CZuSDL::Serialize(CArchive& ar)
 {
-    m_Compiled.Serialize(ar);
-    const BYTE v = Version(ar, ZU_SDL_MODEL_VERSION);
-    m_Nodes.Serialize(ar);
-    SerializeSheets(ar);
-    if (ar.IsLoading() && v < ZU_SDL_MODEL_VERSION) ZuUpgradeSDL(*this, v);
+    const auto transfer = [this, &ar] {
+        m_Compiled.Serialize(ar);
+        const BYTE v = Version(ar, ZU_SDL_MODEL_VERSION);
+        m_Nodes.Serialize(ar);
+        SerializeSheets(ar);
+        if (ar.IsLoading() && v < ZU_SDL_MODEL_VERSION) ZuUpgradeSDL(*this, v);
+    };
+    if (ar.IsStoring()) {
+        transfer();
+        return;
+    }
+    // Files, includes, nested scripts, fragments and undo snapshots: whatever the bytes make go
+    // wrong in the readers of the records (the actions, variables and values of other layers) is
+    // a bad file, as the archive's own errors are.
+    ZuReadOutsideBytes(ar.m_strFileName.GetString(), transfer);
 }
 
 void ZuUpgradeSDL(CZuSDL& model, BYTE v)

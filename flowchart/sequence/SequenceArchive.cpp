@@ -7,6 +7,7 @@
 #include "operations/records/OperationArchive.h"
 #include "operations/records/VariableRecords.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 #include "stack/persist/ValueRecords.h"
 
 #include <cstdio>
@@ -231,7 +232,9 @@ std::unique_ptr<CZuMSAction> CZuMSObjectArchive::ReadAction(CArchive& ar)
     if (m_MapCount >= kMaxMapCount) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
     ++m_MapCount;
     std::unique_ptr<CZuMSAction> action = step->make();
-    action->Serialize(ar);
+    // Steps come from the clipboard, drops and files: whatever their bytes make go wrong in the
+    // step's reader is a bad archive.
+    ZuReadOutsideBytes(ar.m_strFileName.GetString(), [&] { action->Serialize(ar); });
     return action;
 }
 
@@ -392,7 +395,7 @@ void ZuLoadFromBytes(CObject& object, const BYTE* data, size_t size)
     CByValueScope byValue;
     CMemFile file(data, size);
     CArchive ar(&file, CArchive::load);
-    object.Serialize(ar);
+    ZuReadOutsideBytes(nullptr, [&] { object.Serialize(ar); });
 }
 
 // ---- the records of flowchart nodes ----

@@ -4,6 +4,7 @@
 // bytes do not back.
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 #include "ui/widgets/trees/model/ClipboardBlocks.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@ public:
         CString name;
         ar >> name;
         const ULONGLONG n = ar.ReadCount();
-        ar.EnsureRemaining(n * 4);
+        ZuEnsureRemaining(ar, n, 4);
         values.resize(static_cast<size_t>(n));
         for (int32_t& v : values)
             ar >> v;

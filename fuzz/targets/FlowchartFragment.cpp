@@ -4,6 +4,7 @@
 // that the bytes do not back.
 #include "flowchart/edit/FragmentClip.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 void StandInModel(CArchive& ar, CZuSDL& m)
 {
     const ULONGLONG n = ar.ReadCount();
-    ar.EnsureRemaining(n * 20);
+    ZuEnsureRemaining(ar, n, 20);
     for (ULONGLONG i = 0; i < n; ++i) {
         CTID t;
         t.Serialize(ar);

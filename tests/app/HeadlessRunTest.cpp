@@ -195,6 +195,46 @@ TEST_F(HeadlessRun, BitFlippedFlowchartsLoadOrSayWhy)
     EXPECT_GT(failed, 0);
 }
 
+// The example with one bit flipped in the identifier of a placement (the sheet places a block
+// the file does not hold: the Operations block before the Send, the Start Timer after it, the
+// Nextstate after that) ran up to the gap and ended with exit code 0. The compile names the place
+// and the identifier, and the run ends with exit code 1 before anything is sent.
+TEST_F(HeadlessRun, AFlowchartThatPlacesAMissingBlockFailsToCompileThere)
+{
+    const std::string data = std::string(std::getenv("MARLOWIN_TEST_DATA")) + "/damaged-flowcharts/";
+    struct CCase
+    {
+        const char* file;
+        const char* place;
+        const char* block;
+    };
+    const CCase cases[] = {
+        {"bit-0x1490-operations-placement.qdl", "S1:A-09", "64f7e6991d074451c58bfea8a67e0f2a"},
+        {"bit-0x14c1-start-timer-placement.qdl", "S1:A-13", "cab35f78aec04e805604daa37458c44f"},
+        {"bit-0x14d9-nextstate-placement.qdl", "S1:A-15", "d577a5b81aa9463a6c6c0d8c87f995fd"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = data + c.file;
+        ZuHeadlessRun run;
+        run.flowchart = path.c_str();
+        run.outFile = P("damaged.log").c_str();
+        run.echo = nullptr;
+        run.limitSeconds = 20;
+        run.arguments.Add("127.0.0.1");
+        run.arguments.Add("9");
+        CString failure;
+        EXPECT_EQ(ZuRunHeadless(run, failure), 1);
+        const std::string log = ReadAll(P("damaged.log"));
+        EXPECT_NE(log.find(std::string(c.place) + ": Error (in file \"" + path + "\"): Block " + c.block +
+                           " placed here is missing from the flowchart"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Compilation failed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Sent "), std::string::npos) << log;
+    }
+}
+
 // A host name given to a Send's address assignment that does not resolve says so, with the
 // resolver's reason (.invalid never resolves).
 TEST_F(HeadlessRun, AHostNameThatDoesNotResolveSaysSo)

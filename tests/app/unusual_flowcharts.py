@@ -9,7 +9,10 @@ file or are damaged, each run time-bound, with a private configuration folder:
   bit flipped at seeded random places), polling a loopback port where nothing answers: no run
   crashes or reports a sanitizer error, a run that fails names the file, and no run hangs: one
   still going at the time limit must be running its flowchart and idle (a flipped bit can take
-  away the way out of a state, and then the flowchart waits for ever as it says).
+  away the way out of a state, and then the flowchart waits for ever as it says);
+- the example with one bit flipped in the identifier of a block's placement (three such files in
+  data/damaged-flowcharts): each run ends with a non-zero exit code and the compile's error at the
+  placement, and sends nothing.
 Arguments: the program, the example."""
 import os
 import random
@@ -154,6 +157,20 @@ def main():
                 failures.append("%s: crashed or hung (exit %s):\n%s" % (how, rc, text[-2000:]))
             elif rc not in (0, "waiting") and path not in text:
                 failures.append("%s: failed (exit %d) without naming the file:\n%s" % (how, rc, text[-2000:]))
+        # The example with one bit flipped in a placement's identifier: the sheet places a block
+        # that the file does not hold. The compile says where and which, and nothing runs.
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "damaged-flowcharts")
+        for name, place in (("bit-0x1490-operations-placement.qdl", "S1:A-09"),
+                            ("bit-0x14c1-start-timer-placement.qdl", "S1:A-13"),
+                            ("bit-0x14d9-nextstate-placement.qdl", "S1:A-15")):
+            path = os.path.join(fixtures, name)
+            rc, seconds, text = r.run(path)
+            said = re.search(re.escape(place) + r': Error \(in file "' + re.escape(path) +
+                             r'"\): Block [0-9a-f]{32} placed here is missing from the flowchart', text)
+            if crashed(rc, text) or rc in (0, "waiting"):
+                failures.append("%s: exit %s, not a failure:\n%s" % (name, rc, text[-2000:]))
+            elif not said or "Sent " in text:
+                failures.append("%s: no error at %s, or the run went on:\n%s" % (name, place, text[-2000:]))
     for f in failures:
         print(f)
     print("%d problems" % len(failures))

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,6 +225,40 @@ TEST_F(SettingsFileTest, BadFileIsReportedAndKept)
     ASSERT_TRUE(ZuSaveDecodingSettings(*s, Path().c_str(), error)) << error.GetString();
     EXPECT_EQ(bad, ReadAll(Path() + ".bak"));
     EXPECT_NE(bad, ReadAll(Path()));
+}
+
+static int g_decodableFaults = 0;
+
+// What else goes wrong while the file is read (here once in the check of the mapped protocols,
+// which asks the capture import's hook) is a damaged file: reported, the defaults kept.
+TEST_F(SettingsFileTest, WhatElseFailsWhileReadingIsADamagedFile)
+{
+    const std::string text = "format_version: 82\n"
+                             "port_mapping:\n"
+                             "  dns/udp: 5300\n";
+    g_decodableFaults = 1;
+    ZuSetDecodableIPProtocolHook([](int32_t protocol) -> bool {
+        if (g_decodableFaults > 0) {
+            --g_decodableFaults;
+            throw std::out_of_range("protocol table");
+        }
+        for (int32_t p : {5, 17, 35, 53, 85, 92, 94, 107})
+            if (protocol == p) return true;
+        return false;
+    });
+    auto s = NewRecord();
+    s->m_KeyLogFile = "unchanged";
+    std::string error;
+    try {
+        error = LoadText(text, *s);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "escaped: " << e.what();
+    }
+    ZuSetDecodableIPProtocolHook(nullptr);
+    EXPECT_EQ(g_decodableFaults, 0);
+    EXPECT_EQ(error, "The decoding settings file \"" + P("in/decoding.conf") + "\" could not be read: it is damaged");
+    EXPECT_EQ(CString("unchanged"), s->m_KeyLogFile);
+    EXPECT_TRUE(s->m_IPPortMaps.SameItems(ZuGetDefaultPortMaps()));
 }
 
 TEST_F(SettingsFileTest, FailedSaveIsReportedAndLeavesTheFile)

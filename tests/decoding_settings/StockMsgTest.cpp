@@ -309,6 +309,15 @@ TEST(StockMsgTest, MapForms)
     // A count that the bytes cannot hold.
     Bytes huge = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
     EXPECT_THROW(SubPduValuesFromBytes(back, huge.data(), huge.size()), CArchiveException);
+    // A 64-bit count whose product with the 9 octets an entry takes at least wraps to 2: it is
+    // refused before any entry is read, though an entry follows.
+    Bytes wrapping = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x72, 0x1C, 0xC7, 0x71, 0x1C, 0xC7, 0x71, 0x1C};
+    wrapping.insert(wrapping.end(), bytes.begin() + 3, bytes.end());
+    EXPECT_THROW(SubPduValuesFromBytes(back, wrapping.data(), wrapping.size()), CArchiveException);
+    EXPECT_EQ(back.GetCount(), 0);
+    CZuApSelectors selectors;
+    EXPECT_THROW(ApSelectorsFromBytes(selectors, wrapping.data(), wrapping.size()), CArchiveException);
+    EXPECT_EQ(selectors.GetCount(), 0);
 }
 
 // The maps' own transfer (not the record's forms): the count, then each key's 8 bytes and each

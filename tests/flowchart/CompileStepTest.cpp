@@ -20,6 +20,7 @@
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/compiled/FlowchartKernelSeams.h"
 #include "flowchart/file/ModelFile.h"
+#include "flowchart/texts/CellCopy.h"
 #include "stack/provider/ProviderState.h"
 #include "transport/fieldtypes/IPControlTypes.h"
 #include "transport/net/ValueAccess.h"
@@ -354,6 +355,150 @@ TEST_F(CompileStepTest, ProceduresAreResolvedAndFaultsAreReportedAtTheirBlocks)
         const CZuSDLCellCoords at = f.col < 0 ? CZuSDLCellCoords() : CZuSDLCellCoords(0, f.col - 1, f.row - 1);
         EXPECT_EQ(events[0].m_pos.coords, at) << f.what;
     }
+}
+
+// A damaged drawing that a run would take for the end of the flow fails the compile with an
+// error at the block: a placement whose block is missing (a changed identifier in the file), a
+// block of no kind, a Reference without its reference, and a line from a reached block's exit
+// that leads to no block.
+TEST_F(CompileStepTest, DamagedDrawingsAreReportedAtTheirBlocksInsteadOfEndingTheFlowThere)
+{
+    using zu_sheet_test::Line;
+    struct CFault
+    {
+        const char* what;
+        // Draws the model and answers the message it must give.
+        std::string (*draw)(CDrawing&);
+        int col, row;
+    };
+    const CFault faults[] = {
+        {"a placement whose block is missing",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             m.Operations(1, 3, {Op(0, "a", "1")});
+             const CTID gone = m.sdl.m_Nodes.m_Cells[1]->m_TID;
+             m.Operations(1, 5, {Op(0, "a", "2")});
+             m.sdl.m_Nodes.m_Cells.Delete(gone);
+             return "Block " + std::string(gone.ToString().GetString()) + " placed here is missing from the flowchart";
+         },
+         1, 3},
+        {"a block of no kind",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             Place(m.sdl, 0, 19, 1, 3);
+             return std::string("Block of unknown kind 19");
+         },
+         1, 3},
+        {"a Reference without its reference",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             m.Operations(1, 3, {Op(0, "a", "1")});
+             CTID none;
+             none.Generate();
+             Place(m.sdl, 0, kZuCellReference, 1, 5, 1, none);
+             return std::string("Reference block without its contents");
+         },
+         1, 5},
+        {"a line from an exit to nowhere",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             m.Operations(1, 3, {Op(0, "a", "1")});
+             Line(m.sdl.m_Sheets[0], 1, 4, 1, 7);
+             return std::string("The line from the exit of the 'Operations' block leads to no block");
+         },
+         1, 3},
+        {"a line from a Decision's \"no\" exit to nowhere",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             CZuSDLNodeDecision* d = m.sdl.m_Nodes.m_Decisions.AddNewFresh();
+             d->m_Action.m_Ops[0] = Op(7, "1", "1");
+             // Variant 2: "no" below, "yes" to the right, where a block follows.
+             Place(m.sdl, 0, kZuCellDecision, 1, 3, 2, d->m_TID);
+             m.Operations(2, 4, {Op(0, "a", "1")});
+             Line(m.sdl.m_Sheets[0], 1, 4, 1, 6);
+             return std::string("The line from the \"no\" exit of the 'Decision' block leads to no block");
+         },
+         1, 3},
+        {"a line to a Reference that nothing continues",
+         [](CDrawing& m) {
+             m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+             m.Operations(1, 3, {Op(0, "a", "1")});
+             CZuSDLNodeInt* ref = m.sdl.m_Nodes.m_References.AddNewFresh();
+             ref->m_Name = "On";
+             Line(m.sdl.m_Sheets[0], 1, 4, 1, 6);
+             Place(m.sdl, 0, kZuCellReference, 1, 7, 1, ref->m_TID);
+             return std::string("The line from the exit of the 'Operations' block leads to no block");
+         },
+         1, 3},
+    };
+    for (const CFault& f : faults) {
+        CDrawing m;
+        const std::string message = "Error (in file \"drawn.qdl\"): " + f.draw(m);
+        m.sdl.m_Compiled.bCompiledPresent = 1;
+        std::vector<CZuEngine::CEvent> events;
+        ZuIncludeContext ctx;
+        ctx.log = [](void* data, const CZuEngine::CEvent& ev) {
+            static_cast<std::vector<CZuEngine::CEvent>*>(data)->push_back(ev);
+        };
+        ctx.logData = &events;
+        EXPECT_EQ(CompileFlowchart(m.sdl, ctx, "drawn.qdl", false, nullptr), 0) << f.what;
+        EXPECT_EQ(m.sdl.m_Compiled.bCompiledPresent, 0) << f.what;
+        ASSERT_EQ(events.size(), 1u) << f.what;
+        EXPECT_EQ(events[0].m_nKind, 15u) << f.what;
+        EXPECT_EQ(std::string(events[0].m_text.GetText().GetString()), message) << f.what;
+        EXPECT_EQ(events[0].m_pos.coords, CZuSDLCellCoords(0, f.col - 1, f.row - 1)) << f.what;
+    }
+}
+
+// What a drawing may hold: a line that goes on through a pair of References, an exit with no line
+// (where the flow ends), a block that no state reaches with a line from it, a Note.
+TEST_F(CompileStepTest, LinesThroughReferencesOpenExitsAndUnreachedBlocksCompile)
+{
+    using zu_sheet_test::Line;
+    CDrawing m;
+    m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+    m.Operations(1, 3, {Op(0, "a", "1")});
+    CZuSDLNodeInt* ref = m.sdl.m_Nodes.m_References.AddNewFresh();
+    ref->m_Name = "On";
+    Line(m.sdl.m_Sheets[0], 1, 4, 1, 6);
+    Place(m.sdl, 0, kZuCellReference, 1, 7, 1, ref->m_TID);
+    Place(m.sdl, 0, kZuCellReference, 3, 1, 3, ref->m_TID);
+    m.Operations(3, 3, {Op(0, "a", "2")});
+    m.Operations(6, 6, {Op(0, "a", "3")});
+    Line(m.sdl.m_Sheets[0], 6, 7, 6, 9);
+    Place(m.sdl, 0, kZuCellNote, 8, 8);
+    ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
+    EXPECT_EQ(m.Successors(1, 3), std::vector<int>{m.Index(3, 3)});
+    EXPECT_TRUE(m.Successors(3, 3).empty());
+}
+
+// The sheets of an included flowchart are checked as well: a placement there whose block is
+// missing is reported on the merged sheet, in the included file.
+TEST_F(CompileStepTest, AMissingBlockOfAnIncludedFlowchartIsReportedInItsFile)
+{
+    ZuInstallCellCopyHooks();
+    CDrawing m;
+    m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
+    auto inc = std::make_unique<CZuSDL>();
+    CZuSDLNodeOperations* ops = inc->m_Nodes.m_Operations.AddNewFresh();
+    ops->m_Action.m_Ops.Add(Op(0, "a", "1"));
+    Place(*inc, 0, kZuCellOperations, 2, 2, 0, ops->m_TID);
+    const CTID gone = Place(*inc, 0, kZuCellOperations, 2, 4)->m_TID;
+    inc->m_Nodes.m_Cells.Delete(gone);
+    m.sdl.m_IncludedSDLs.Add(std::move(inc));
+    m.sdl.m_IncludeDefs.m_IncPaths.Add("lib/inc.qdl");
+    std::vector<CZuEngine::CEvent> events;
+    ZuIncludeContext ctx;
+    ctx.log = [](void* data, const CZuEngine::CEvent& ev) {
+        static_cast<std::vector<CZuEngine::CEvent>*>(data)->push_back(ev);
+    };
+    ctx.logData = &events;
+    EXPECT_EQ(CompileFlowchart(m.sdl, ctx, "drawn.qdl", false, nullptr), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(std::string(events[0].m_text.GetText().GetString()), "Error (in file \"lib/inc.qdl\"): Block " +
+                                                                       std::string(gone.ToString().GetString()) +
+                                                                       " placed here is missing from the flowchart");
+    EXPECT_EQ(events[0].m_pos.coords, CZuSDLCellCoords(1, 1, 3));
 }
 
 TEST_F(CompileStepTest, ASavedFlowchartWithItsActionsLoadsBackAndCompilesToTheSameCompiledPart)

@@ -1,5 +1,6 @@
 #include "flowchart/edit/FragmentClip.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 #include "tests/flowchart/SheetDrawing.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ void FakeModel(CArchive& ar, CZuSDL& m)
         return;
     }
     const ULONGLONG n = ar.ReadCount();
-    ar.EnsureRemaining(n * 20);
+    ZuEnsureRemaining(ar, n, 20);
     cells.RemoveAll();
     for (ULONGLONG i = 0; i < n; ++i) {
         CTID t;

@@ -15,6 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -738,6 +741,46 @@ TEST_F(ModelFileTest, HugeCountsInShortFilesFailWithoutAllocating)
         CZuSDL back;
         EXPECT_EQ(LoadCause(Stream(body), [&](CArchive& ar) { back.Serialize(ar); }), CArchiveException::endOfFile);
     }
+}
+
+int g_sendFault = 0;
+
+// A Send record's reader that fails as readers with a fault do: out of memory, a length or an
+// index out of range.
+void FaultySend(CArchive&, CZuMSActionSend&)
+{
+    if (g_sendFault == 0) throw std::bad_alloc();
+    if (g_sendFault == 1) std::vector<int>().resize(std::vector<int>().max_size() + 1);
+    (void)std::vector<int>().at(0);
+}
+
+// What a record's reader raises besides the archive errors is the file's format error, named
+// after the file, as the archive's own errors are: loading a flowchart never ends the program.
+TEST_F(ModelFileTest, WhatElseARecordsReaderRaisesIsTheFilesFormatError)
+{
+    CZuSDL m = zutest::GoldenModel();
+    m.m_Nodes.m_Sends.AddNew(MakeTid(0x5E))->m_Text = "request";
+    const std::vector<BYTE> bytes = StoreModel(m);
+    const std::string path = ::testing::TempDir() + "faulty-record.qdl";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const ZuSDLActionArchiveHooks kept = ZuSetSDLActionArchiveHooks(ZuSDLActionArchiveHooks());
+    ZuSDLActionArchiveHooks faulty = kept;
+    faulty.send = FaultySend;
+    ZuSetSDLActionArchiveHooks(faulty);
+    for (g_sendFault = 0; g_sendFault < 3; ++g_sendFault) {
+        CZuSDL back;
+        try {
+            ZuLoadSDLFile(path.c_str(), back);
+            ADD_FAILURE() << g_sendFault << ": loaded";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << g_sendFault;
+            EXPECT_EQ(std::string(e.m_strFileName.GetString()), path) << g_sendFault;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << g_sendFault << ": " << e.what();
+        }
+    }
+    ZuSetSDLActionArchiveHooks(kept);
 }
 
 TEST_F(ModelFileTest, FilesLoadThroughTheFileHook)

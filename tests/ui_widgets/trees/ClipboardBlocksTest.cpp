@@ -3,8 +3,12 @@
 #include "ui/widgets/trees/model/ClipboardBlocks.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadGuards.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -24,7 +28,7 @@ public:
         } else {
             ar >> name;
             const ULONGLONG n = ar.ReadCount();
-            ar.EnsureRemaining(n * 4);
+            ZuEnsureRemaining(ar, n, 4);
             values.resize(static_cast<size_t>(n));
             for (int32_t& v : values)
                 ar >> v;
@@ -39,6 +43,22 @@ public:
     DECLARE_SERIAL(CClipOther)
 };
 IMPLEMENT_SERIAL(CClipOther, CClipSample, 1)
+
+// A class whose reader fails as readers with a fault do: the name it reads says how.
+class CClipFaulty : public CClipSample
+{
+public:
+    DECLARE_SERIAL(CClipFaulty)
+    void Serialize(CArchive& ar) override
+    {
+        CClipSample::Serialize(ar);
+        if (ar.IsStoring()) return;
+        if (name == "alloc") throw std::bad_alloc();
+        if (name == "length") values.resize(values.max_size() + 1);
+        if (name == "range") (void)std::vector<int32_t>().at(1);
+    }
+};
+IMPLEMENT_SERIAL(CClipFaulty, CClipSample, 1)
 
 TEST(BinaryBlock, CountThenBytesAndClampedOnRead)
 {
@@ -110,6 +130,11 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     const size_t countAt = 6 + 11 + 1;
     hugeCount[countAt] = 0x60;
     hugeCount[countAt + 1] = 0xEA;
+    // A 64-bit count of 2^62 values: four octets each would be 2^64, which wraps to 0.
+    std::vector<BYTE> wrappingCount(good.begin(), good.begin() + countAt);
+    for (BYTE b : {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x40})
+        wrappingCount.push_back(b);
+    wrappingCount.insert(wrappingCount.end(), good.end() - 4, good.end());
     std::vector<BYTE> badSchema = good;
     badSchema[2] = 2;
     std::vector<BYTE> big(kZuDragObjectBlockCap + 1, 0);
@@ -122,6 +147,7 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     const Case cases[] = {{"other class", &other, kZuObjectBlockCap},
                           {"trailing", &trailing, kZuObjectBlockCap},
                           {"count beyond bytes", &hugeCount, kZuObjectBlockCap},
+                          {"count that wraps", &wrappingCount, kZuObjectBlockCap},
                           {"schema", &badSchema, kZuObjectBlockCap},
                           {"over the cap", &big, kZuDragObjectBlockCap},
                           {"truncated", &good, kZuObjectBlockCap}};
@@ -135,6 +161,28 @@ TEST(ObjectBlock, RefusesOtherClassesCountsTrailingBytesAndBigBlocks)
     CClipOther wrongTarget;
     EXPECT_THROW(ZuReadObjectBlock(good.data(), good.size(), RUNTIME_CLASS(CClipSample), &wrongTarget),
                  CArchiveException);
+}
+
+// An exception of the standard library out of the class's reader is a bad block, as the
+// archive's own errors are: it never reaches the caller, which knows only the class library's.
+TEST(ObjectBlock, WhatElseTheClassesReaderRaisesIsABadBlock)
+{
+    for (const char* how : {"alloc", "length", "range"}) {
+        CClipFaulty s;
+        s.name = how;
+        s.values = {1, 2};
+        std::vector<BYTE> block;
+        ASSERT_TRUE(ZuWriteObjectBlock(s, block));
+        try {
+            std::unique_ptr<CObject> o(
+                ZuReadObjectBlock(block.data(), block.size(), RUNTIME_CLASS(CClipFaulty), nullptr));
+            ADD_FAILURE() << how << ": read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << how;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << how << ": " << e.what();
+        }
+    }
 }
 
 } // namespace

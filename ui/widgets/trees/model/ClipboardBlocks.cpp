@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
+#include "platform/ReadGuards.h"
 
 #include <cstring>
 #include <memory>
@@ -93,7 +94,9 @@ CObject* ZuReadObjectBlock(const BYTE* block, size_t size, const CRuntimeClass* 
         if (!created) AfxThrowArchiveException(CArchiveException::badClass);
         object = created.get();
     }
-    object->Serialize(ar);
+    // Whatever the block's bytes make go wrong in the class's own reader is a bad block, never the
+    // end of the program.
+    ZuReadOutsideBytes(nullptr, [&] { object->Serialize(ar); });
     if (ar.GetRemaining() != 0) AfxThrowArchiveException(CArchiveException::badIndex);
     created.release();
     return object;
