@@ -333,7 +333,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         if (!v) continue;
         const CZuDTD* dtd = v->GetDTD();
         for (const CZuSegStreamIdExtender& ext : m_pOwner->GetSegStreamIdExtenders())
-            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd))
+            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd) && ext.AppliesToType(dtd))
                 if (!addComponents(ext.GetPaths(), v)) return false;
     }
     return true;

@@ -67,6 +67,10 @@ struct CDecoded
     int64_t sourcePort = -1;
     int dynamicReferences = 0; // header fields resolved from a dynamic table
     int streamFramesSentAgain = 0;
+    // The TLS handshake messages decoded from the frame's CRYPTO data (their types, in order),
+    // and the CRYPTO frames whose data the stream had already (sent again).
+    std::vector<int64_t> handshakeTypes;
+    int cryptoFramesSentAgain = 0;
     std::vector<std::string> errors;
 };
 
@@ -241,7 +245,10 @@ private:
             for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i) {
                 const std::string child = Id(p->GetChild(i));
                 const CZuDV* cv = v->GetChild(i)->GetValue();
-                if (child == "TLS Handshake") tls = true;
+                if (child == "TLS Handshake") {
+                    tls = true;
+                    if (cv) out.handshakeTypes.push_back(Num(cv, "Handshake Type"));
+                }
                 if (child.rfind("HTTP/3", 0) != 0 || cv == nullptr) continue;
                 const bool contentEnd = child == "HTTP/3" && Num(cv, "Type") < 0;
                 if (!contentEnd) h3 = true;
@@ -256,6 +263,8 @@ private:
                 Upper(v->GetChild(i), p->GetChild(i), here);
             }
             const bool sentAgain = stream >= 0 && r && !r->GetValue().m_retrans.IsEmpty();
+            const bool crypto = val && fieldtypes::FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(val)), "Crypto Data");
+            if (crypto && r && !r->GetValue().m_retrans.IsEmpty()) ++out.cryptoFramesSentAgain;
             if (tls) Push("tls", true, false);
             if (h3 || sentAgain) Push("http3", h3Here || !h3, sentAgain && !h3);
             if (sentAgain) ++out.streamFramesSentAgain;
