@@ -412,6 +412,8 @@ private:
     void ResumeOrWait(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, int64_t toEnd);
     // Where the message in progress ends (a sequence number), or -1.
     int64_t MessageEnd(const CZuBitString& before, int64_t from, int64_t unit) const;
+    // The mark for data lost before the piece's SDUs, or joined after them.
+    void MarkPartial() { m_bPartial = m_bMarkedPartial = true; }
     // A piece kept for later: no SDU, the state changed.
     void KeptForLater()
     {
@@ -451,6 +453,9 @@ private:
     const CZuSegStream* m_pStateKey = nullptr;
     int32_t m_nEmitted = 0;
     bool m_bPartial = false;
+    // The reassembled-or-partial mark was set for a reason the piece's SDUs do not show (data lost
+    // before them, or data of later pieces joined after them): the piece's records keep it.
+    bool m_bMarkedPartial = false;
     bool m_bRetrans = false;
     bool m_bKeptInPlace = false;
     UINT m_nOverlapBits = 0;
@@ -519,7 +524,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
 {
     m_p = &piece;
     m_nEmitted = 0;
-    m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
+    m_bPartial = m_bMarkedPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
     m_nOverlapBits = 0;
     m_pStateKey = nullptr;
     m_prefix.Empty();
@@ -556,6 +561,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
                        positions != m_in.pResult->m_segPositions.end() && !positions->second.empty()
                            ? positions->second.front()
                            : none);
+            if (m_in.pResult->IsMarkedPartial(where)) m_bPartial = true;
         }
         m_bRetrans = m_in.pResult->m_retransSources.count(where) != 0;
     } else {
@@ -570,6 +576,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
                 // As the first decoding: without the data the stream had already.
                 if (d->nOverlapBits) DropOverlap(d->nOverlapBits);
                 EmitStored(d->prefix, &d->suffix, d->positions);
+                if (d->bMarkedPartial) m_bPartial = true;
                 done = true;
             }
         }
@@ -757,7 +764,7 @@ void CReassembler::Live(const CZuSegRules& rule)
         !st->pendingSegs.IsEmpty()) {
         if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
         if (cache.Account(st) == false) {
-            m_bPartial = true;
+            MarkPartial();
             st = nullptr;
         }
         m_pStateKey = st ? st->GetKey() : nullptr;
@@ -771,7 +778,7 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
 {
     const int32_t kind = rule.m_nKind;
     if ((m_p->bFirst || restart) && (st.pending.GetLengthInBits() || !st.positions.empty())) {
-        if (restart && st.pending.GetLengthInBits()) m_bPartial = true;
+        if (restart && st.pending.GetLengthInBits()) MarkPartial();
         st.pending.Empty();
         st.positions.clear();
     }
@@ -816,7 +823,7 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
 {
     const int32_t kind = rule.m_nKind;
     if (restart && st.pending.GetLengthInBits()) {
-        m_bPartial = true;
+        MarkPartial();
         st.pending.Empty();
         st.positions.clear();
     }
@@ -935,7 +942,7 @@ void CReassembler::OpenGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st
     gap->nFrom = st.nNextSeq;
     gap->nTo = m_p->nSeq;
     if (st.pending.GetLengthInBits()) {
-        m_bPartial = true;
+        MarkPartial();
         if (msgEnd == -1) msgEnd = MessageEnd(st.pending, st.nNextSeq, rule.m_nSeqUnitBits);
         gap->before = st.pending;
         gap->positions = std::move(st.positions);
@@ -1109,7 +1116,7 @@ void CReassembler::JoinGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st
             ZuTrace("WARNING: the data that filled the gap before seqN=%lld, msgNum=%d, do not end where the stream "
                     "went on (seqN=%lld): the rest is dropped",
                     static_cast<long long>(gap->nTo), m_in.nMsgNum, static_cast<long long>(gap->nResume));
-            m_bPartial = true;
+            MarkPartial();
         }
     } else if (left < joined.GetLengthInBits()) {
         CopyBits(joined, left, joined.GetLengthInBits() - left, st.pending);
@@ -1179,7 +1186,7 @@ void CReassembler::CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUC
     if (suffix.GetLengthInBits()) {
         m_suffix = suffix;
         m_bHasSuffix = true;
-        m_bPartial = true;
+        MarkPartial();
         CollectByCallback(rule, st, false, &suffix);
     } else {
         m_sduPositions.clear();
@@ -1313,6 +1320,7 @@ void CReassembler::Bookkeeping(bool sequenced)
             m_in.pResult->m_prefixes[where] = m_prefix;
             if (m_bHasSuffix) m_in.pResult->m_suffixes[where] = m_suffix;
             if (m_nOverlapBits) m_in.pResult->SetOverlap(where, m_nOverlapBits);
+            if (m_bMarkedPartial) m_in.pResult->MarkPartial(where);
         }
         if (m_bRetrans) m_in.pResult->m_retransSources[where] = m_retransSource;
     }
@@ -1321,6 +1329,7 @@ void CReassembler::Bookkeeping(bool sequenced)
         if (m_nEmitted > 0) {
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
                                                     m_nOverlapBits};
+            rec.bMarkedPartial = m_bMarkedPartial;
             m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec), m_pStateKey);
         } else {
             m_in.p1MsgCache->FindOrAdd(m_key, *m_stream, m_pStateKey).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;

@@ -733,6 +733,8 @@ TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
          {{0, A + 4, qa}, {A + 8, A + 12, ""}, {A + 20, A + 30, ""}, {A + 30, D, qc + "|" + qd}}},
     };
     CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+    // Segments whose records keep a mark that their SDUs' data do not show.
+    int marked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFixture fx;
@@ -748,17 +750,18 @@ TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
             EXPECT_EQ(!four.live.retrans.IsEmpty(), s.retrans);
             for (const CZuReassembledSDU& sdu : four.live.sdus)
                 EXPECT_EQ(sdu.nAnomaly, 0);
-            // A decoding that takes a piece's SDUs from its records has no record of a message in
-            // progress that ended before a gap: its flag is that of the SDUs alone.
-            auto withoutFlag = [](std::string d) {
-                const size_t at = d.find(" partial ");
-                return at == std::string::npos ? d : d.erase(at, 10);
-            };
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.trial)), withoutFlag(DescribeSDUs(four.live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.replay)), withoutFlag(DescribeSDUs(four.live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.stored)), withoutFlag(DescribeSDUs(four.live)));
+            // A decoding that takes a piece's SDUs from its records marks them as the live one
+            // did, also where a message in progress ended as partial before a gap.
+            EXPECT_EQ(DescribeSDUs(four.trial), DescribeSDUs(four.live));
+            EXPECT_EQ(DescribeSDUs(four.replay), DescribeSDUs(four.live));
+            EXPECT_EQ(DescribeSDUs(four.stored), DescribeSDUs(four.live));
+            if (four.result.HasPartialMarks()) {
+                EXPECT_EQ(four.live.nReassembledOrPartial, 1);
+                ++marked;
+            }
         }
     }
+    EXPECT_GE(marked, 4);
     ZuSetCurrentRegistry(was);
 }
 
