@@ -35,7 +35,7 @@ bool CReassSnapshots::SameStoredForm(const CReassResult& a, const CReassResult& 
            a.m_segPositions == b.m_segPositions && a.m_retransSources == b.m_retransSources &&
            a.HasOverlaps() == b.HasOverlaps() && (!a.HasOverlaps() || *a.m_overlaps == *b.m_overlaps) &&
            a.HasPartialMarks() == b.HasPartialMarks() &&
-           (!a.HasPartialMarks() || *a.m_partialMarks == *b.m_partialMarks);
+           (!a.HasPartialMarks() || *a.m_partialMarks == *b.m_partialMarks) && a.m_callbackNotes == b.m_callbackNotes;
 }
 
 void CReassSnapshots::Save(CReassResult& result, std::vector<BYTE>& blob)

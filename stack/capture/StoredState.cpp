@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -181,7 +183,10 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     if (ar.IsStoring()) {
         // The lowest version that holds the record: one without overlapping pieces and marks keeps
         // the form of version 7, byte for byte.
-        const BYTE version = r.HasPartialMarks() ? BYTE{9} : r.HasOverlaps() ? BYTE{8} : BYTE{7};
+        const BYTE version = !r.m_callbackNotes.empty() ? BYTE{10}
+                             : r.HasPartialMarks()      ? BYTE{9}
+                             : r.HasOverlaps()          ? BYTE{8}
+                                                        : BYTE{7};
         ar << version;
         ar.WriteCount(r.m_prefixes.size());
         for (auto it : Sorted(r.m_prefixes, LessSDUPos)) {
@@ -238,12 +243,24 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             for (CZuSDUPosInMsg key : marks)
                 ZuSerializeSDUPosInMsg(ar, key);
         }
+        // Version 10: the notes of the length callback, a fourth trailing section.
+        if (version >= 10) {
+            ar.WriteCount(r.m_callbackNotes.size());
+            for (auto it : Sorted(r.m_callbackNotes, LessSDUPos)) {
+                CZuSDUPosInMsg key = it->first;
+                ZuSerializeSDUPosInMsg(ar, key);
+                const std::string& notes = it->second;
+                CZuBitString bits(reinterpret_cast<const BYTE*>(notes.data()), static_cast<int>(notes.size()));
+                bits.Serialize(ar);
+            }
+        }
         return;
     }
     r.m_prefixes.clear();
     r.m_suffixes.clear();
     r.m_overlaps.reset();
     r.m_partialMarks.reset();
+    r.m_callbackNotes.clear();
     r.m_segPositions.clear();
     r.m_retransSources.clear();
     if (legacy) {
@@ -328,6 +345,15 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             r.MarkPartial(key);
         }
     }
+    if (version >= 10 && ar.GetRemaining() > 0) {
+        std::map<CZuSDUPosInMsg, CZuBitString> notes;
+        ReadBitsBySDU(ar, notes);
+        for (const auto& [key, bits] : notes) {
+            const BYTE* data = bits.GetData();
+            r.m_callbackNotes[key] =
+                data ? std::string(reinterpret_cast<const char*>(data), bits.GetLengthInBytes()) : std::string();
+        }
+    }
 }
 
 namespace {
@@ -370,7 +396,8 @@ size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
 {
     blob.clear();
     if (result.m_prefixes.empty() && result.m_suffixes.empty() && result.m_segPositions.empty() &&
-        result.m_retransSources.empty() && !result.HasOverlaps() && !result.HasPartialMarks())
+        result.m_retransSources.empty() && !result.HasOverlaps() && !result.HasPartialMarks() &&
+        result.m_callbackNotes.empty())
         return 0;
     return StoreBlob(blob, [&](CArchive& ar) { ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE); });
 }
@@ -381,6 +408,7 @@ bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BO
     result.m_suffixes.clear();
     result.m_overlaps.reset();
     result.m_partialMarks.reset();
+    result.m_callbackNotes.clear();
     result.m_segPositions.clear();
     result.m_retransSources.clear();
     if (length == 0) return true;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -342,6 +343,8 @@ public:
         // The piece's SDUs are reassembled or partial for a reason their data do not show (see
         // CReassResult::m_partialMarks).
         bool bMarkedPartial = false;
+        // What the length callback noted while it cut the piece's stream (CZuSegCallbackNotes).
+        std::string callbackNotes{};
     };
     // Records by piece: the first one kept in place (a message usually brings one piece per
     // stream), the others in a map.
@@ -425,6 +428,9 @@ public:
     // from the records marks them alike. The set is made with its first entry (most results have
     // none).
     std::optional<std::set<CZuSDUPosInMsg>> m_partialMarks;
+    // What the length callback noted while it cut the stream of a piece that gave SDUs, where it
+    // noted anything (CZuSegCallbackNotes): a replay cuts the piece as the live decoding did.
+    std::map<CZuSDUPosInMsg, std::string> m_callbackNotes;
     // Per lower PDU, the positions of each upper PDU decoded from its SDUs.
     std::map<CZuPDUPosInMsg, std::vector<CZuSegPositions>> m_segPositions;
     // Retransmitted pieces and where their first copy was.

@@ -463,6 +463,8 @@ private:
     CZuBitString m_prefix; // data before the piece in its SDU
     CZuBitString m_suffix; // data after the piece (pieces placed by offset)
     bool m_bHasSuffix = false;
+    // What the length callback noted while it cut the piece's stream (empty: nothing).
+    std::string m_callbackNotes;
     CZuSegPositions m_sduPositions;
 };
 
@@ -529,6 +531,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
     m_pStateKey = nullptr;
     m_prefix.Empty();
     m_suffix.Empty();
+    m_callbackNotes.clear();
     m_sduPositions.clear();
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
@@ -557,6 +560,11 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
             const auto s = m_in.pResult->m_suffixes.find(where);
             const auto positions = m_in.pResult->m_segPositions.find(CZuPDUPosInMsg{m_owner, piece.idx.nVisit});
             const CZuSegPositions none;
+            // The length callback cuts the piece as it did live, from what it noted then.
+            const auto n = m_in.pResult->m_callbackNotes.find(where);
+            const std::string& noted = n != m_in.pResult->m_callbackNotes.end() ? n->second : m_callbackNotes;
+            CZuSegCallbackNotes kept{nullptr, &noted};
+            const CZuSegCallbackNotesScope notes(&kept);
             EmitStored(p->second, s != m_in.pResult->m_suffixes.end() ? &s->second : nullptr,
                        positions != m_in.pResult->m_segPositions.end() && !positions->second.empty()
                            ? positions->second.front()
@@ -575,12 +583,17 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
             } else if (CZu1MsgReassCache::CPerSegSDUCache1* d = seen->data.Find(piece.idx)) {
                 // As the first decoding: without the data the stream had already.
                 if (d->nOverlapBits) DropOverlap(d->nOverlapBits);
+                CZuSegCallbackNotes kept{nullptr, &d->callbackNotes};
+                const CZuSegCallbackNotesScope notes(&kept);
                 EmitStored(d->prefix, &d->suffix, d->positions);
                 if (d->bMarkedPartial) m_bPartial = true;
                 done = true;
             }
         }
         if (!done) {
+            // What the length callback notes goes with the piece's records, when they are kept.
+            CZuSegCallbackNotes recording{&m_callbackNotes, nullptr};
+            const CZuSegCallbackNotesScope notes(KeepsPrefixes() ? &recording : nullptr);
             Live(*rule);
             Bookkeeping((kind & kSequenced) != 0);
         }
@@ -1321,6 +1334,7 @@ void CReassembler::Bookkeeping(bool sequenced)
             if (m_bHasSuffix) m_in.pResult->m_suffixes[where] = m_suffix;
             if (m_nOverlapBits) m_in.pResult->SetOverlap(where, m_nOverlapBits);
             if (m_bMarkedPartial) m_in.pResult->MarkPartial(where);
+            if (!m_callbackNotes.empty()) m_in.pResult->m_callbackNotes[where] = m_callbackNotes;
         }
         if (m_bRetrans) m_in.pResult->m_retransSources[where] = m_retransSource;
     }
@@ -1330,6 +1344,7 @@ void CReassembler::Bookkeeping(bool sequenced)
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
                                                     m_nOverlapBits};
             rec.bMarkedPartial = m_bMarkedPartial;
+            rec.callbackNotes = m_callbackNotes;
             m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec), m_pStateKey);
         } else {
             m_in.p1MsgCache->FindOrAdd(m_key, *m_stream, m_pStateKey).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;

@@ -400,6 +400,59 @@ TEST_P(HTTPStackCapture, H1PipelinedAnswersPairInOrderAndWriteBackAsReceived)
     ZuHTTPForgetRequests();
 }
 
+// The same pipelined exchange, each frame decoded again alone from its stored reassembly result
+// after the pass (as the capture import decodes a stored message again), last frame first and then
+// in frame order: every message is the pass's, so each answer pairs with its request as in the
+// pass (the answers to HEAD keep their announced length and carry no body, as http.client reads
+// them), whatever the process's pairing notes hold by then; and decoding again notes nothing, so a
+// second round gives the same.
+TEST_P(HTTPStackCapture, H1AnswersDecodedAgainAlonePairAsInThePass)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const int rc = Take("h1-pipeline");
+    if (rc == 77) GTEST_SKIP() << "tshark or the loopback capture is not available here";
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+    ASSERT_EQ(m_shark.answers.size(), 8u);
+    httptest::CHTTPProviderSet defs;
+    ZuHTTPForgetRequests();
+    CDecoder decoder("", GetParam(), true, true);
+    std::vector<std::vector<CH1Message>> pass;
+    for (const iptest::Bytes& frame : m_frames)
+        pass.push_back(decoder.Decode(frame).h1Messages);
+    const auto text = [](const std::vector<CH1Message>& messages) {
+        std::string s;
+        for (const CH1Message& m : messages)
+            s += m.type + " " + std::to_string(m.contentLength) + " [" + m.body + "] " + m.writtenBack + "\n";
+        return s;
+    };
+    std::vector<int32_t> order;
+    for (int32_t i = static_cast<int32_t>(m_frames.size()); i-- > 0;)
+        order.push_back(i);
+    for (int32_t i = 0; i < static_cast<int32_t>(m_frames.size()); ++i)
+        order.push_back(i);
+    size_t answers = 0;
+    for (const int32_t i : order) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const CDecoded d = decoder.DecodeAgain(m_frames[static_cast<size_t>(i)], i);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        EXPECT_EQ(text(d.h1Messages), text(pass[static_cast<size_t>(i)]));
+        if (d.sourcePort == m_shark.port) answers += d.h1Messages.size();
+    }
+    EXPECT_EQ(answers, 2 * m_shark.answers.size());
+    // The pass saw answers to HEAD with a length and no body (what the comparison above holds the
+    // decodings to).
+    size_t bodiless = 0;
+    for (const std::vector<CH1Message>& messages : pass)
+        for (const CH1Message& m : messages)
+            bodiless += m.type == "200 OK" && m.contentLength > 0 && m.body.empty();
+    size_t heads = 0;
+    for (const CShark::CAnswer& a : m_shark.answers)
+        heads += a.method == "HEAD";
+    EXPECT_EQ(bodiless, heads);
+    EXPECT_GE(heads, 3u);
+    ZuHTTPForgetRequests();
+}
+
 INSTANTIATE_TEST_SUITE_P(PerPCOMap, HTTPStackCapture, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "WithMap" : "WithoutMap"; });
 

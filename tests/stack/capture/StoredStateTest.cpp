@@ -396,6 +396,47 @@ TEST_F(StoredState, PartialMarksMakeARecordOfVersion9)
     }
 }
 
+// Version 10: what the length callback noted with pieces follows, per piece as octets, as a
+// fourth trailing section after the other three (empty or not), in key order; a record without
+// notes keeps its older form, and older forms load with no notes.
+TEST_F(StoredState, CallbackNotesMakeARecordOfVersion10)
+{
+    const uint8_t ab[] = {0xAB};
+    const CZuSDUPosInMsg alphaPiece{{1, 3}, alpha}, betaPiece{{0, 2}, beta};
+    const std::string key = "01" + Text("Alpha") + "01" + I32(1) + I32(3);
+    const std::string keyBeta = "01" + Text("Beta") + "01" + I32(0) + I32(2);
+    const std::string maps = "0100" + key + "0800AB" +
+                             "0000"
+                             "0000";
+    CReassResult r;
+    r.m_prefixes[alphaPiece] = CZuBitString(ab, 1);
+    r.m_callbackNotes[betaPiece] = std::string("\0\xFFz", 3);
+    r.m_callbackNotes[alphaPiece] = "xy";
+    r.MarkPartial(alphaPiece);
+    std::vector<BYTE> blob;
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    EXPECT_EQ(HexOf(blob), "0A" + maps + "0000" + "0000" + "0100" + key + "0200" + key + "1000" + "7879" + keyBeta +
+                               "1800" + "00FF7A");
+    CReassResult back;
+    back.m_callbackNotes[CZuSDUPosInMsg{{9, 9}, beta}] = "old";
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_EQ(back.m_callbackNotes, r.m_callbackNotes);
+    EXPECT_TRUE(back.IsMarkedPartial(alphaPiece));
+    // A cut section of notes does not load.
+    const std::vector<BYTE> cut(blob.begin(), blob.end() - 1);
+    EXPECT_FALSE(ZuLoadReassResult(back, cut.data(), cut.size(), FALSE));
+    // Notes alone are stored; without them the record keeps its older form.
+    CReassResult only;
+    only.m_callbackNotes[alphaPiece] = "n";
+    EXPECT_GT(ZuSaveReassResult(only, blob), 0u);
+    EXPECT_EQ(blob[0], 10);
+    r.m_callbackNotes.clear();
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    EXPECT_EQ(blob[0], 9);
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_TRUE(back.m_callbackNotes.empty());
+}
+
 TEST_F(StoredState, FailuresAreTracedAndAnswerFalse)
 {
     CZuTraceTail trace;
