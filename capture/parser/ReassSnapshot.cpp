@@ -33,7 +33,9 @@ bool CReassSnapshots::SameStoredForm(const CReassResult& a, const CReassResult& 
 {
     return SameBitsByKey(a.m_prefixes, b.m_prefixes) && SameBitsByKey(a.m_suffixes, b.m_suffixes) &&
            a.m_segPositions == b.m_segPositions && a.m_retransSources == b.m_retransSources &&
-           a.HasOverlaps() == b.HasOverlaps() && (!a.HasOverlaps() || *a.m_overlaps == *b.m_overlaps);
+           a.HasOverlaps() == b.HasOverlaps() && (!a.HasOverlaps() || *a.m_overlaps == *b.m_overlaps) &&
+           a.HasPartialMarks() == b.HasPartialMarks() &&
+           (!a.HasPartialMarks() || *a.m_partialMarks == *b.m_partialMarks) && a.m_callbackNotes == b.m_callbackNotes;
 }
 
 void CReassSnapshots::Save(CReassResult& result, std::vector<BYTE>& blob)

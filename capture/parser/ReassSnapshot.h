@@ -19,7 +19,8 @@ public:
     void Clear();
 
     // Whether the two results give the same stored form: the same keys, the same root bit
-    // strings (bits, octets and the bits past the last one), the same positions and sources.
+    // strings (bits, octets and the bits past the last one), the same positions, sources, marks
+    // and notes of the length callback.
     static bool SameStoredForm(const CReassResult& a, const CReassResult& b);
 
 private:

@@ -3,6 +3,8 @@
 // direction or of its opposite, forget all) on directions whose source and destination addresses
 // are octet strings taken from the input, compared with a plain map. Addresses that differ only
 // in where one ends and the other begins ("ab", "c" and "a", "bc") are different directions.
+// Among the operations: a piece's notes of answered methods (as a stored result brings them back)
+// read at a stream position, from octets of the input; what they answer lies within them.
 #include "protocols/http/HTTPRequestPairing.h"
 
 #include <cstddef>
@@ -64,12 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (ZuHTTPLastRequestMethod(d, opposite) != (it == model.end() ? std::string() : it->second)) std::abort();
             break;
         }
-        default:
-            if (in.Byte() == 0) {
+        default: {
+            const uint8_t what = in.Byte();
+            if (what == 0) {
                 ZuHTTPForgetRequests();
                 model.clear();
+            } else if (what == 1) {
+                const std::string notes = in.Text(255);
+                const int32_t pos = static_cast<int32_t>(in.Byte()) | static_cast<int32_t>(in.Byte()) << 8;
+                const std::string method = ZuHTTPNotedMethod(notes, pos);
+                if (method.size() > 255 || (!method.empty() && notes.find(method) == std::string::npos)) std::abort();
             }
             break;
+        }
         }
     }
     ZuHTTPForgetRequests();

@@ -1,8 +1,10 @@
 #include "protocols/http/HTTPRequestPairing.h"
 
 #include "foundation/trace/Trace.h"
+#include "stack/reassembly/SegCallbackState.h"
 #include "transport/tls/TLSConnections.h"
 
+#include <algorithm>
 #include <deque>
 #include <list>
 #include <memory>
@@ -131,6 +133,25 @@ CRequestNotes& Notes()
     return *notes;
 }
 
+// The notes of the piece being decoded from its records, or null.
+const std::string* KeptNotes()
+{
+    const CZuSegCallbackNotes* n = ZuSegCallbackNotes();
+    return n && n->pKept ? n->pKept : nullptr;
+}
+
+// One entry of a piece's notes: the stream position (four octets, least significant first), the
+// method's length (one octet) and its octets (a longer method is cut; only "HEAD" changes a cut).
+void AppendNote(std::string& notes, int32_t streamPos, const std::string& method)
+{
+    const uint32_t pos = static_cast<uint32_t>(streamPos);
+    for (int i = 0; i < 4; ++i)
+        notes += static_cast<char>((pos >> (8 * i)) & 0xFF);
+    const size_t length = std::min<size_t>(method.size(), 255);
+    notes += static_cast<char>(length);
+    notes.append(method, 0, length);
+}
+
 } // namespace
 
 bool ZuHTTPDirectionOf(CZuPDUNode* node, CZuHTTPDirection& direction)
@@ -144,17 +165,41 @@ bool ZuHTTPDirectionOf(CZuPDUNode* node, CZuHTTPDirection& direction)
 
 void ZuHTTPNoteRequest(const CZuHTTPDirection& direction, const std::string& method)
 {
+    if (KeptNotes()) return;
     Notes().NoteRequest(RequestKey(direction), method);
 }
 
-std::string ZuHTTPAnsweredMethod(const CZuHTTPDirection& responseDirection)
+std::string ZuHTTPAnsweredMethod(const CZuHTTPDirection& responseDirection, int32_t streamPos)
 {
-    return Notes().Answered(AnsweredKey(responseDirection));
+    if (streamPos < 0) return Notes().Answered(AnsweredKey(responseDirection));
+    CZuSegCallbackNotes* piece = ZuSegCallbackNotes();
+    if (piece && piece->pKept) return ZuHTTPNotedMethod(*piece->pKept, streamPos);
+    std::string method = Notes().Answered(AnsweredKey(responseDirection));
+    // Noted once per place: the callback may be asked at the same place again.
+    if (piece && piece->pRecording && !method.empty() && ZuHTTPNotedMethod(*piece->pRecording, streamPos).empty())
+        AppendNote(*piece->pRecording, streamPos, method);
+    return method;
 }
 
 void ZuHTTPNoteResponse(const CZuHTTPDirection& responseDirection, int32_t status)
 {
+    if (KeptNotes()) return;
     Notes().NoteResponse(AnsweredKey(responseDirection), status);
+}
+
+std::string ZuHTTPNotedMethod(const std::string& notes, int32_t streamPos)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(notes.data());
+    const size_t n = notes.size();
+    for (size_t at = 0; n - at >= 5;) {
+        const uint32_t pos =
+            uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+        const size_t length = p[at + 4];
+        if (length > n - at - 5) break;
+        if (pos == static_cast<uint32_t>(streamPos)) return notes.substr(at + 5, length);
+        at += 5 + length;
+    }
+    return std::string();
 }
 
 std::string ZuHTTPLastRequestMethod(const CZuHTTPDirection& direction, bool opposite)

@@ -11,6 +11,14 @@
 // The notes are kept per process for at most kMaxHTTPDirections directions, the least recently
 // used going first (with a trace line), and at most kMaxPendingRequests unanswered requests per
 // direction, the oldest going first.
+//
+// The pairing a response needs travels with the piece of the stream it was cut from: while the
+// reassembly keeps records of the piece (a capture's pass keeps them with every message), the
+// method each response answers is noted with the piece (its length callback's notes,
+// CZuSegCallbackNotes, by the response's place in the stream); a decoding of the piece from its
+// records (a trial decode of the same message, a message decoded again alone from its stored
+// result) pairs its responses from there, as its first decoding did, and notes nothing in the
+// process's notes (its first decoding did that already).
 #pragma once
 
 #include "stack/model/PCO.h"
@@ -38,11 +46,19 @@ bool ZuHTTPDirectionOf(CZuPDUNode* node, CZuHTTPDirection& direction);
 void ZuHTTPNoteRequest(const CZuHTTPDirection& direction, const std::string& method);
 
 // The method of the request that a response in the direction answers: the oldest unanswered
-// request of the opposite direction; empty when none.
-std::string ZuHTTPAnsweredMethod(const CZuHTTPDirection& responseDirection);
+// request of the opposite direction; empty when none. streamPos (bits), when not -1: where the
+// response begins in the stream being cut; the answer is then noted with the piece being cut, or,
+// for a piece decoded from its records, taken from what its first decoding noted there.
+std::string ZuHTTPAnsweredMethod(const CZuHTTPDirection& responseDirection, int32_t streamPos = -1);
 
 // A response with the status delimited in the direction: the request it answers is answered.
+// Requests and responses of a piece decoded from its records are not noted again.
 void ZuHTTPNoteResponse(const CZuHTTPDirection& responseDirection, int32_t status);
+
+// The notes of a piece (what ZuHTTPAnsweredMethod noted with it) read back: the method noted at the
+// stream position; empty when none. The notes come from a stored result: they are read within
+// their bounds, whatever they hold.
+std::string ZuHTTPNotedMethod(const std::string& notes, int32_t streamPos);
 
 // The method of the last request noted in the direction (opposite: in the opposite direction);
 // empty when none was.

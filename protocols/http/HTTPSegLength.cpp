@@ -634,7 +634,7 @@ int32_t ZuHTTPSegLength(const CZuPCO::CTransformer* transformer, const CZuBitStr
     CZuHTTPDirection direction;
     direction.owner = transformer;
     const bool known = ZuHTTPDirectionOf(GetCurrentPDUNode(), direction);
-    const bool head = response && known && ZuHTTPAnsweredMethod(direction) == "HEAD";
+    const bool head = response && known && ZuHTTPAnsweredMethod(direction, pos) == "HEAD";
     CZuHTTPSegInfo info;
     const int32_t r = ZuHTTPSegScan(stream, pos, head, &info, ZuSegCallbackStateSlot());
     // Where a message would end over made-up data (the reassembly filling a gap) is no message.

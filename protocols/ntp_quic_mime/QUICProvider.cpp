@@ -130,7 +130,8 @@ void CPr_QUIC::BuildDefinitions()
     BuildIETFPacketTypes(packets);
 
     // 5 to 8: "QUIC Frame" above the clear payload; stream data kept apart per addresses, ports
-    // and stream; CRYPTO data placed by its offset.
+    // and stream, CRYPTO data per addresses, ports and packet number space; CRYPTO data placed by
+    // its offset.
     CArrayEx<CZuPCO::CTransformer*> toFrames;
     toFrames.Add(NewTransformer(m_QUIC, "Data (clear)", OwnDC(new CZuDCInnerMultiple("Data (clear)")), 0x100));
     m_discrs.push_back(std::make_unique<CIETFQUICFrameTypeDiscr>());
@@ -144,15 +145,27 @@ void CPr_QUIC::BuildDefinitions()
     rules.Add(crypto);
     CArrayEx<CZuSegStreamIdExtender> extenders =
         AppendStreamIdExtender(m_ip.m_segStreamIdExtenders, m_ip.m_udpPortExtender);
+    // Each packet number space has CRYPTO data of its own, each from offset 0 (RFC 9000
+    // section 19.6): the long header's packet type keeps the Initial and Handshake spaces apart;
+    // 0-RTT and 1-RTT packets share the application data space and add nothing (a stream's data
+    // go on from one to the other).
+    auto typeOf = [this](const char* name) {
+        const CZuPCO::CRegisteredType* rt = m_QUIC->FindRegisteredType(name);
+        return rt ? static_cast<const CZuDTD*>(rt->GetType()) : nullptr;
+    };
+    extenders = AppendStreamIdExtender(extenders, CZuSegStreamIdExtender(m_QUIC, CZuValPath("Packet Type"))
+                                                      .OnlyForTypes({typeOf("Initial"), typeOf("Handshake")}));
     m_QUICFrame = AddPCO("QUIC Frame", d1, 0, 31376, 31423, m_discrs.back().get(), toFrames, nullptr, rules, extenders);
     CBuilderContext frames{d1, nullptr};
     BuildIETFFrameTypes(frames);
 
-    // 9: the CRYPTO data, cut into TLS handshake messages, for "TLS Handshake".
+    // 9: the CRYPTO data, cut into TLS handshake messages, for "TLS Handshake". The data are
+    // placed by their offset: data sent again after a loss are recognised as such and joined
+    // once, data after a lost packet wait for it.
     if (CZuPCO* tlsHandshake = reg.FindPCO("TLS Handshake"))
-        reg.AttachTransformer(tlsHandshake,
-                              NewTransformer(m_QUICFrame, "Crypto Data", OwnDC(new CZuDCInnerMultiple("Crypto Data")),
-                                             0, nullptr, &QUICCryptoMessageLength));
+        reg.AttachTransformer(
+            tlsHandshake, NewTransformer(m_QUICFrame, "Crypto Data", OwnDC(new CZuDCInnerMultiple("Crypto Data")),
+                                         CZuPCO::CTransformer::flagPlaceByOffset, nullptr, &QUICCryptoMessageLength));
 
     // 10 to 13: "Google QUIC" above UDP, chosen by the Google pattern.
     const CZuDocReference d2(kGoogleDoc, nullptr);

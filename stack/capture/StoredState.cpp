@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -179,9 +181,13 @@ template <class Map> void ReadBitsBySDU(CArchive& ar, Map& out)
 void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
 {
     if (ar.IsStoring()) {
-        // A record without overlapping pieces keeps the form of version 7, byte for byte.
-        const bool overlaps = r.HasOverlaps();
-        ar << (overlaps ? kZuReassResultVersion : BYTE{7});
+        // The lowest version that holds the record: one without overlapping pieces and marks keeps
+        // the form of version 7, byte for byte.
+        const BYTE version = !r.m_callbackNotes.empty() ? BYTE{10}
+                             : r.HasPartialMarks()      ? BYTE{9}
+                             : r.HasOverlaps()          ? BYTE{8}
+                                                        : BYTE{7};
+        ar << version;
         ar.WriteCount(r.m_prefixes.size());
         for (auto it : Sorted(r.m_prefixes, LessSDUPos)) {
             CZuSDUPosInMsg key = it->first;
@@ -209,7 +215,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
         // The data after pieces placed by their offset: a trailing section, written only when
         // there is such data or a section follows it, so that it is not lost (readers that stop
         // after the three maps ignore it).
-        if (!r.m_suffixes.empty() || overlaps) {
+        if (!r.m_suffixes.empty() || version >= 8) {
             ar.WriteCount(r.m_suffixes.size());
             for (auto it : Sorted(r.m_suffixes, LessSDUPos)) {
                 CZuSDUPosInMsg key = it->first;
@@ -218,12 +224,34 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             }
         }
         // Version 8: the overlapping bits of pieces, a second trailing section.
-        if (overlaps) {
-            ar.WriteCount(r.m_overlaps->size());
-            for (auto it : Sorted(*r.m_overlaps, LessSDUPos)) {
+        if (version >= 8) {
+            const size_t n = r.m_overlaps ? r.m_overlaps->size() : 0;
+            ar.WriteCount(n);
+            if (n)
+                for (auto it : Sorted(*r.m_overlaps, LessSDUPos)) {
+                    CZuSDUPosInMsg key = it->first;
+                    ZuSerializeSDUPosInMsg(ar, key);
+                    ar << static_cast<uint32_t>(it->second);
+                }
+        }
+        // Version 9: the pieces marked reassembled or partial, a third trailing section.
+        if (version >= 9) {
+            std::vector<CZuSDUPosInMsg> marks;
+            if (r.m_partialMarks) marks.assign(r.m_partialMarks->begin(), r.m_partialMarks->end());
+            std::sort(marks.begin(), marks.end(), LessSDUPos);
+            ar.WriteCount(marks.size());
+            for (CZuSDUPosInMsg key : marks)
+                ZuSerializeSDUPosInMsg(ar, key);
+        }
+        // Version 10: the notes of the length callback, a fourth trailing section.
+        if (version >= 10) {
+            ar.WriteCount(r.m_callbackNotes.size());
+            for (auto it : Sorted(r.m_callbackNotes, LessSDUPos)) {
                 CZuSDUPosInMsg key = it->first;
                 ZuSerializeSDUPosInMsg(ar, key);
-                ar << static_cast<uint32_t>(it->second);
+                const std::string& notes = it->second;
+                CZuBitString bits(reinterpret_cast<const BYTE*>(notes.data()), static_cast<int>(notes.size()));
+                bits.Serialize(ar);
             }
         }
         return;
@@ -231,6 +259,8 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     r.m_prefixes.clear();
     r.m_suffixes.clear();
     r.m_overlaps.reset();
+    r.m_partialMarks.reset();
+    r.m_callbackNotes.clear();
     r.m_segPositions.clear();
     r.m_retransSources.clear();
     if (legacy) {
@@ -307,6 +337,23 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             r.SetOverlap(key, bits);
         }
     }
+    if (version >= 9 && ar.GetRemaining() > 0) {
+        const uint64_t n = ReadItemCount(ar, 11);
+        for (uint64_t i = 0; i < n; ++i) {
+            CZuSDUPosInMsg key;
+            ZuSerializeSDUPosInMsg(ar, key);
+            r.MarkPartial(key);
+        }
+    }
+    if (version >= 10 && ar.GetRemaining() > 0) {
+        std::map<CZuSDUPosInMsg, CZuBitString> notes;
+        ReadBitsBySDU(ar, notes);
+        for (const auto& [key, bits] : notes) {
+            const BYTE* data = bits.GetData();
+            r.m_callbackNotes[key] =
+                data ? std::string(reinterpret_cast<const char*>(data), bits.GetLengthInBytes()) : std::string();
+        }
+    }
 }
 
 namespace {
@@ -349,7 +396,8 @@ size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
 {
     blob.clear();
     if (result.m_prefixes.empty() && result.m_suffixes.empty() && result.m_segPositions.empty() &&
-        result.m_retransSources.empty() && !result.HasOverlaps())
+        result.m_retransSources.empty() && !result.HasOverlaps() && !result.HasPartialMarks() &&
+        result.m_callbackNotes.empty())
         return 0;
     return StoreBlob(blob, [&](CArchive& ar) { ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE); });
 }
@@ -359,6 +407,8 @@ bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BO
     result.m_prefixes.clear();
     result.m_suffixes.clear();
     result.m_overlaps.reset();
+    result.m_partialMarks.reset();
+    result.m_callbackNotes.clear();
     result.m_segPositions.clear();
     result.m_retransSources.clear();
     if (length == 0) return true;

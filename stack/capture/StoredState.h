@@ -11,7 +11,7 @@
 
 #include <vector>
 
-constexpr BYTE kZuReassResultVersion = 8;
+constexpr BYTE kZuReassResultVersion = 10;
 constexpr BYTE kZuEncocoSplitVersion = 1;
 
 // The records of positions in a message (version byte 1; versions 0 and 1 read alike).
@@ -26,7 +26,11 @@ void ZuSerializeSegPos(CArchive& ar, CZuSegPos& pos);
 // maps; the data after pieces placed by their offset follows as a trailing section when there is
 // any. A record with overlapping pieces is of version 8: the counts of their leading bits that
 // the stream had already follow as a second trailing section (after the first, empty or not);
-// a record without them keeps the form of version 7.
+// a record with pieces marked reassembled or partial for a reason their data do not show is of
+// version 9: those pieces follow as a third trailing section (after the other two, empty or
+// not); a record with notes of the length callback is of version 10: they follow, per piece as
+// octets, as a fourth trailing section (after the other three, empty or not). A record without
+// any of these keeps the form of version 7.
 void ZuSerializeReassResult(CArchive& ar, CReassResult& result, BOOL legacy);
 // Writes the result into a new blob (the caller's earlier blob is discarded); an empty result
 // gives no blob and 0.

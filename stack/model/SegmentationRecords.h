@@ -7,8 +7,11 @@
 
 #include "datatypes/paths/ValPath.h"
 
+#include <initializer_list>
+
 class CZuPCO;
 class CZuDC;
+class CZuDTD;
 
 // The values that identify a segment stream.
 class CZuSegStreamIdPaths : public CArrayEx<CZuValPath>
@@ -38,11 +41,29 @@ public:
         m_paths.AddIfNotEmpty(path4);
     }
 
+    // Restricts the extender to PDUs of some of its PCO's registered types (by their
+    // descriptors); without a restriction it applies to every registered type of the PCO.
+    CZuSegStreamIdExtender& OnlyForTypes(std::initializer_list<const CZuDTD*> types)
+    {
+        for (const CZuDTD* t : types)
+            if (t) m_types.Add(t);
+        return *this;
+    }
+    // Whether the extender applies to a PDU of a registered type of its PCO with the descriptor.
+    bool AppliesToType(const CZuDTD* type) const
+    {
+        if (m_types.IsEmpty()) return true;
+        for (const CZuDTD* t : m_types)
+            if (t == type) return true;
+        return false;
+    }
+
     const CZuSegStreamIdPaths& GetPaths() const { return m_paths; }
     const CZuPCO* GetPCO() const { return m_pPCO; }
 
     CZuSegStreamIdPaths m_paths;
     const CZuPCO* m_pPCO = nullptr;
+    CArrayEx<const CZuDTD*> m_types;
 };
 
 // One segmentation rule of a PCO.

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -338,6 +340,11 @@ public:
         // The leading bits of the piece that the stream had already (a segment overlapping the
         // stream's end): they are not part of its SDU.
         UINT nOverlapBits = 0;
+        // The piece's SDUs are reassembled or partial for a reason their data do not show (see
+        // CReassResult::m_partialMarks).
+        bool bMarkedPartial = false;
+        // What the length callback noted while it cut the piece's stream (CZuSegCallbackNotes).
+        std::string callbackNotes{};
     };
     // Records by piece: the first one kept in place (a message usually brings one piece per
     // stream), the others in a map.
@@ -415,6 +422,15 @@ public:
     // stream's end), for pieces that gave SDUs: they are not part of its SDU. The map is made
     // with its first entry (most results have none).
     std::optional<std::map<CZuSDUPosInMsg, UINT>> m_overlaps;
+    // The pieces whose SDUs the live decoding marked reassembled or partial for a reason that
+    // their data do not show: data of the stream lost before them (a gap in a capture, a
+    // restart, a stream dropped by its cap) or data of later pieces joined after them. A decoding
+    // from the records marks them alike. The set is made with its first entry (most results have
+    // none).
+    std::optional<std::set<CZuSDUPosInMsg>> m_partialMarks;
+    // What the length callback noted while it cut the stream of a piece that gave SDUs, where it
+    // noted anything (CZuSegCallbackNotes): a replay cuts the piece as the live decoding did.
+    std::map<CZuSDUPosInMsg, std::string> m_callbackNotes;
     // Per lower PDU, the positions of each upper PDU decoded from its SDUs.
     std::map<CZuPDUPosInMsg, std::vector<CZuSegPositions>> m_segPositions;
     // Retransmitted pieces and where their first copy was.
@@ -433,6 +449,13 @@ public:
         (*m_overlaps)[where] = bits;
     }
     bool HasOverlaps() const { return m_overlaps && !m_overlaps->empty(); }
+    bool IsMarkedPartial(const CZuSDUPosInMsg& where) const { return m_partialMarks && m_partialMarks->count(where); }
+    void MarkPartial(const CZuSDUPosInMsg& where)
+    {
+        if (!m_partialMarks) m_partialMarks.emplace();
+        m_partialMarks->insert(where);
+    }
+    bool HasPartialMarks() const { return m_partialMarks && !m_partialMarks->empty(); }
 };
 
 // What the decoding keeps per decoded PDU of a reassembly.

@@ -333,7 +333,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         if (!v) continue;
         const CZuDTD* dtd = v->GetDTD();
         for (const CZuSegStreamIdExtender& ext : m_pOwner->GetSegStreamIdExtenders())
-            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd))
+            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd) && ext.AppliesToType(dtd))
                 if (!addComponents(ext.GetPaths(), v)) return false;
     }
     return true;
@@ -412,6 +412,8 @@ private:
     void ResumeOrWait(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, int64_t toEnd);
     // Where the message in progress ends (a sequence number), or -1.
     int64_t MessageEnd(const CZuBitString& before, int64_t from, int64_t unit) const;
+    // The mark for data lost before the piece's SDUs, or joined after them.
+    void MarkPartial() { m_bPartial = m_bMarkedPartial = true; }
     // A piece kept for later: no SDU, the state changed.
     void KeptForLater()
     {
@@ -451,6 +453,9 @@ private:
     const CZuSegStream* m_pStateKey = nullptr;
     int32_t m_nEmitted = 0;
     bool m_bPartial = false;
+    // The reassembled-or-partial mark was set for a reason the piece's SDUs do not show (data lost
+    // before them, or data of later pieces joined after them): the piece's records keep it.
+    bool m_bMarkedPartial = false;
     bool m_bRetrans = false;
     bool m_bKeptInPlace = false;
     UINT m_nOverlapBits = 0;
@@ -458,6 +463,8 @@ private:
     CZuBitString m_prefix; // data before the piece in its SDU
     CZuBitString m_suffix; // data after the piece (pieces placed by offset)
     bool m_bHasSuffix = false;
+    // What the length callback noted while it cut the piece's stream (empty: nothing).
+    std::string m_callbackNotes;
     CZuSegPositions m_sduPositions;
 };
 
@@ -519,11 +526,12 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
 {
     m_p = &piece;
     m_nEmitted = 0;
-    m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
+    m_bPartial = m_bMarkedPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
     m_nOverlapBits = 0;
     m_pStateKey = nullptr;
     m_prefix.Empty();
     m_suffix.Empty();
+    m_callbackNotes.clear();
     m_sduPositions.clear();
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
@@ -552,10 +560,16 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
             const auto s = m_in.pResult->m_suffixes.find(where);
             const auto positions = m_in.pResult->m_segPositions.find(CZuPDUPosInMsg{m_owner, piece.idx.nVisit});
             const CZuSegPositions none;
+            // The length callback cuts the piece as it did live, from what it noted then.
+            const auto n = m_in.pResult->m_callbackNotes.find(where);
+            const std::string& noted = n != m_in.pResult->m_callbackNotes.end() ? n->second : m_callbackNotes;
+            CZuSegCallbackNotes kept{nullptr, &noted};
+            const CZuSegCallbackNotesScope notes(&kept);
             EmitStored(p->second, s != m_in.pResult->m_suffixes.end() ? &s->second : nullptr,
                        positions != m_in.pResult->m_segPositions.end() && !positions->second.empty()
                            ? positions->second.front()
                            : none);
+            if (m_in.pResult->IsMarkedPartial(where)) m_bPartial = true;
         }
         m_bRetrans = m_in.pResult->m_retransSources.count(where) != 0;
     } else {
@@ -569,11 +583,17 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
             } else if (CZu1MsgReassCache::CPerSegSDUCache1* d = seen->data.Find(piece.idx)) {
                 // As the first decoding: without the data the stream had already.
                 if (d->nOverlapBits) DropOverlap(d->nOverlapBits);
+                CZuSegCallbackNotes kept{nullptr, &d->callbackNotes};
+                const CZuSegCallbackNotesScope notes(&kept);
                 EmitStored(d->prefix, &d->suffix, d->positions);
+                if (d->bMarkedPartial) m_bPartial = true;
                 done = true;
             }
         }
         if (!done) {
+            // What the length callback notes goes with the piece's records, when they are kept.
+            CZuSegCallbackNotes recording{&m_callbackNotes, nullptr};
+            const CZuSegCallbackNotesScope notes(KeepsPrefixes() ? &recording : nullptr);
             Live(*rule);
             Bookkeeping((kind & kSequenced) != 0);
         }
@@ -757,7 +777,7 @@ void CReassembler::Live(const CZuSegRules& rule)
         !st->pendingSegs.IsEmpty()) {
         if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
         if (cache.Account(st) == false) {
-            m_bPartial = true;
+            MarkPartial();
             st = nullptr;
         }
         m_pStateKey = st ? st->GetKey() : nullptr;
@@ -771,7 +791,7 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
 {
     const int32_t kind = rule.m_nKind;
     if ((m_p->bFirst || restart) && (st.pending.GetLengthInBits() || !st.positions.empty())) {
-        if (restart && st.pending.GetLengthInBits()) m_bPartial = true;
+        if (restart && st.pending.GetLengthInBits()) MarkPartial();
         st.pending.Empty();
         st.positions.clear();
     }
@@ -816,7 +836,7 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
 {
     const int32_t kind = rule.m_nKind;
     if (restart && st.pending.GetLengthInBits()) {
-        m_bPartial = true;
+        MarkPartial();
         st.pending.Empty();
         st.positions.clear();
     }
@@ -935,7 +955,7 @@ void CReassembler::OpenGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st
     gap->nFrom = st.nNextSeq;
     gap->nTo = m_p->nSeq;
     if (st.pending.GetLengthInBits()) {
-        m_bPartial = true;
+        MarkPartial();
         if (msgEnd == -1) msgEnd = MessageEnd(st.pending, st.nNextSeq, rule.m_nSeqUnitBits);
         gap->before = st.pending;
         gap->positions = std::move(st.positions);
@@ -1109,7 +1129,7 @@ void CReassembler::JoinGap(const CZuSegRules& rule, CZuReassCache::CSDUCache& st
             ZuTrace("WARNING: the data that filled the gap before seqN=%lld, msgNum=%d, do not end where the stream "
                     "went on (seqN=%lld): the rest is dropped",
                     static_cast<long long>(gap->nTo), m_in.nMsgNum, static_cast<long long>(gap->nResume));
-            m_bPartial = true;
+            MarkPartial();
         }
     } else if (left < joined.GetLengthInBits()) {
         CopyBits(joined, left, joined.GetLengthInBits() - left, st.pending);
@@ -1179,7 +1199,7 @@ void CReassembler::CollectByOffset(const CZuSegRules& rule, CZuReassCache::CSDUC
     if (suffix.GetLengthInBits()) {
         m_suffix = suffix;
         m_bHasSuffix = true;
-        m_bPartial = true;
+        MarkPartial();
         CollectByCallback(rule, st, false, &suffix);
     } else {
         m_sduPositions.clear();
@@ -1313,6 +1333,8 @@ void CReassembler::Bookkeeping(bool sequenced)
             m_in.pResult->m_prefixes[where] = m_prefix;
             if (m_bHasSuffix) m_in.pResult->m_suffixes[where] = m_suffix;
             if (m_nOverlapBits) m_in.pResult->SetOverlap(where, m_nOverlapBits);
+            if (m_bMarkedPartial) m_in.pResult->MarkPartial(where);
+            if (!m_callbackNotes.empty()) m_in.pResult->m_callbackNotes[where] = m_callbackNotes;
         }
         if (m_bRetrans) m_in.pResult->m_retransSources[where] = m_retransSource;
     }
@@ -1321,6 +1343,8 @@ void CReassembler::Bookkeeping(bool sequenced)
         if (m_nEmitted > 0) {
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
                                                     m_nOverlapBits};
+            rec.bMarkedPartial = m_bMarkedPartial;
+            rec.callbackNotes = m_callbackNotes;
             m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec), m_pStateKey);
         } else {
             m_in.p1MsgCache->FindOrAdd(m_key, *m_stream, m_pStateKey).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;

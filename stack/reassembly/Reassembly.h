@@ -12,7 +12,8 @@
 // Whether the reassembly is asking a length callback where a message would end over data it made
 // up (a gap stood in for by fillers): a callback that notes what it cuts notes nothing then.
 bool ZuIsLengthProbe();
-// Scope object: the callbacks asked within it are asked over made-up data.
+// Scope object: the callbacks asked within it are asked over made-up data (they have no notes of
+// a piece meanwhile, ZuSegCallbackNotes).
 class CZuLengthProbeScope
 {
 public:
@@ -20,6 +21,9 @@ public:
     ~CZuLengthProbeScope();
     CZuLengthProbeScope(const CZuLengthProbeScope&) = delete;
     CZuLengthProbeScope& operator=(const CZuLengthProbeScope&) = delete;
+
+private:
+    CZuSegCallbackNotesScope m_noNotes{nullptr};
 };
 
 // Decode flags read by the reassembly.

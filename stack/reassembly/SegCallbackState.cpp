@@ -8,6 +8,12 @@ CZuSegCallbackSlot*& CurrentSlot()
     return slot;
 }
 
+CZuSegCallbackNotes*& CurrentNotes()
+{
+    thread_local CZuSegCallbackNotes* notes = nullptr;
+    return notes;
+}
+
 } // namespace
 
 CZuSegCallbackSlot* ZuSegCallbackStateSlot()
@@ -23,4 +29,19 @@ CZuSegCallbackStateScope::CZuSegCallbackStateScope(CZuSegCallbackSlot* slot) : m
 CZuSegCallbackStateScope::~CZuSegCallbackStateScope()
 {
     CurrentSlot() = m_pPrevious;
+}
+
+CZuSegCallbackNotes* ZuSegCallbackNotes()
+{
+    return CurrentNotes();
+}
+
+CZuSegCallbackNotesScope::CZuSegCallbackNotesScope(CZuSegCallbackNotes* notes) : m_pPrevious(CurrentNotes())
+{
+    CurrentNotes() = notes;
+}
+
+CZuSegCallbackNotesScope::~CZuSegCallbackNotesScope()
+{
+    CurrentNotes() = m_pPrevious;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class CZuSegCallbackState
 {
@@ -33,4 +34,38 @@ public:
 
 private:
     CZuSegCallbackSlot* m_pPrevious;
+};
+
+// What a length callback noted while it cut the stream of one piece, so that a decoding of the
+// piece from its records (a trial decode of the same message, a replay from the stored result)
+// cuts it as the live decoding did. A callback's answers may depend on state outside the stream
+// (the HTTP delimitation pairs a response with the oldest unanswered request of the other
+// direction); such a decoding must neither read that state, which has moved on since, nor change
+// it. The notes are the callback's own octets; the reassembly keeps them with the piece's records
+// (the per-message cache and the result record, and so the stored result).
+struct CZuSegCallbackNotes
+{
+    // Live: the notes made so far for the piece, to append to; null for a decoding from records.
+    std::string* pRecording = nullptr;
+    // A decoding from records: the notes the live decoding made (empty when it made none); null
+    // live.
+    const std::string* pKept = nullptr;
+};
+
+// The notes of the piece whose stream the running length callback cuts: live while the
+// reassembly keeps records of the piece, kept while it decodes the piece from its records; null
+// otherwise (no records kept, a probe over made-up data, a call outside the reassembly).
+CZuSegCallbackNotes* ZuSegCallbackNotes();
+
+// Makes notes the current ones for its lifetime (null: none), restoring the previous ones.
+class CZuSegCallbackNotesScope
+{
+public:
+    explicit CZuSegCallbackNotesScope(CZuSegCallbackNotes* notes);
+    ~CZuSegCallbackNotesScope();
+    CZuSegCallbackNotesScope(const CZuSegCallbackNotesScope&) = delete;
+    CZuSegCallbackNotesScope& operator=(const CZuSegCallbackNotesScope&) = delete;
+
+private:
+    CZuSegCallbackNotes* m_pPrevious;
 };

@@ -143,6 +143,9 @@ TEST_F(ReassSnapshotTest, ResultsThatDifferInOnePart)
         {"a retransmission", [&](CReassResult& r) { r.m_retransSources[key] = CZuSDUPos{}; }, false},
         {"an overlap", [&](CReassResult& r) { r.SetOverlap(key, 8); }, false},
         {"an empty overlap map", [&](CReassResult& r) { r.m_overlaps.emplace(); }, true},
+        {"a partial mark", [&](CReassResult& r) { r.MarkPartial(key); }, false},
+        {"an empty set of partial marks", [&](CReassResult& r) { r.m_partialMarks.emplace(); }, true},
+        {"notes of the length callback", [&](CReassResult& r) { r.m_callbackNotes[key] = "n"; }, false},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,12 +7,16 @@
 #include "capture/store/TraceStore.h"
 
 #include "tests/capture/MsgParserTestSupport.h"
+#include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 
 using namespace msgparsertest;
 
@@ -75,6 +79,25 @@ std::vector<uint8_t> TcpFrame(uint32_t seq, const std::vector<uint8_t>& data, ui
     Put32(f, 0);
     f.insert(f.end(), data.begin(), data.end());
     return f;
+}
+
+// The frames as a classic pcap file (Ethernet, microseconds).
+void WritePcap(const std::string& path, const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<uint8_t> b = {0xD4, 0xC3, 0xB2, 0xA1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
+    const auto le32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        le32(1000 + static_cast<uint32_t>(i));
+        le32(0);
+        le32(static_cast<uint32_t>(frames[i].size()));
+        le32(static_cast<uint32_t>(frames[i].size()));
+        b.insert(b.end(), frames[i].begin(), frames[i].end());
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class StoredReassembly : public TempFolderTest
@@ -210,4 +233,93 @@ TEST_F(StoredReassembly, SegmentsOverlappingTheStreamsEndDecodeAgainAsInThePass)
             EXPECT_EQ(Decode(other, read), pass[i]) << "message " << i;
         }
     }
+}
+
+// A DNS-over-TCP stream that lost a segment, filled late: the message in progress before the gap
+// ends as partial, and the query after it goes up from the segment after the gap with the mark
+// " [REASSEMBLED/PARTIAL]" (in the frame that tshark reports after a segment not captured).
+// Decoded again by the parser of the pass, and by a parser of its own from the messages read back
+// from the trace store's file, every message gives the rows of the pass, marks included.
+TEST_F(StoredReassembly, TheSegmentAfterAGapKeepsItsMarkWhenDecodedAgain)
+{
+    std::vector<uint8_t> all;
+    std::vector<size_t> ends;
+    for (const auto& [id, name] : {std::pair<uint16_t, const char*>{0x4444, "before-the-gap"},
+                                   {0x5555, "across-the-gap-a-longer-name"},
+                                   {0x6666, "after-the-gap"}}) {
+        const std::vector<uint8_t> q = FramedQuery(id, name);
+        all.insert(all.end(), q.begin(), q.end());
+        ends.push_back(all.size());
+    }
+    // The first query and the start of the second; the rest of the second and the third after a
+    // lost segment; the lost segment last.
+    const uint32_t isn = 0x10000;
+    const size_t lostFrom = ends[0] + 6, lostTo = ends[0] + 14;
+    const std::pair<size_t, size_t> segs[] = {{0, lostFrom}, {lostTo, all.size()}, {lostFrom, lostTo}};
+    std::vector<std::vector<uint8_t>> frames;
+    for (const auto& [from, to] : segs)
+        frames.push_back(TcpFrame(
+            isn + static_cast<uint32_t>(from),
+            std::vector<uint8_t>(all.begin() + static_cast<ptrdiff_t>(from), all.begin() + static_cast<ptrdiff_t>(to)),
+            static_cast<uint16_t>(frames.size())));
+
+    CMsgParser parser{&Set().ip};
+    parser.Reset(description);
+    parser.SetSequentialPass(true);
+    CTraceStore store;
+    ASSERT_TRUE(store.CreateStore(P("gap.ocap").c_str()));
+    std::vector<std::string> pass;
+    std::set<int> marked; // frame numbers (from 1)
+    for (size_t i = 0; i < frames.size(); ++i) {
+        MsgPtr msg(MakeFrameMsg(frames[i], kLinkEthernet, static_cast<int32_t>(i), kNoWireLength,
+                                1000 + static_cast<uint32_t>(i)));
+        pass.push_back(Decode(parser, *msg));
+        if (pass.back().find("[REASSEMBLED/PARTIAL]") != std::string::npos) marked.insert(static_cast<int>(i) + 1);
+        store.StoreRecord(*msg);
+        parser.AddMsg(msg.get());
+    }
+    // The queries went up, each once: the third from the segment after the gap, the second once
+    // the lost segment came.
+    for (const char* name : {"before-the-gap", "after-the-gap", "across-the-gap-a-longer-name"}) {
+        size_t n = 0;
+        for (const std::string& p : pass)
+            n += p.find(std::string(". ") + name + " [-1,-1]") != std::string::npos;
+        EXPECT_EQ(n, 1u) << name;
+    }
+    EXPECT_NE(pass[1].find(". after-the-gap [-1,-1]"), std::string::npos);
+    EXPECT_EQ(marked.count(2), 1u) << "the query after the gap";
+
+    parser.SetSequentialPass(false);
+    for (size_t i : {size_t(1), size_t(2), size_t(0), size_t(1)})
+        EXPECT_EQ(Decode(parser, *parser.GetMsgs()[static_cast<int64_t>(i)]), pass[i]) << "message " << i;
+    store.WriteTail(CDecodingSettings::GetTemplate());
+    CMsgParser other{&Set().ip};
+    other.Reset(description);
+    other.SetSequentialPass(false);
+    for (size_t i : {size_t(1), size_t(0), size_t(2)}) {
+        stock_msg read;
+        ASSERT_TRUE(store.ReadMessage(static_cast<int32_t>(i), read)) << i;
+        store.RestoreFrameFields(read);
+        EXPECT_EQ(Decode(other, read), pass[i]) << "message " << i;
+    }
+
+    // tshark finds the segment before frame 2 missing.
+    if (!ZuTestToolAvailable("tshark")) GTEST_SKIP() << "tshark is not installed";
+    WritePcap(P("gap.pcap"), frames);
+    std::string out;
+    ASSERT_EQ(ZuTestRunTool(
+                  "tshark",
+                  {"-n", "-r", P("gap.pcap"), "-T", "fields", "-e", "frame.number", "-e", "tcp.analysis.lost_segment"},
+                  "", out),
+              0);
+    std::set<int> lostBefore;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        int frame = 0;
+        std::string lost;
+        f >> frame >> lost;
+        if (!lost.empty()) lostBefore.insert(frame);
+    }
+    EXPECT_EQ(lostBefore, std::set<int>{2});
 }

@@ -47,6 +47,10 @@ struct CShark
     std::set<std::pair<int, int64_t>> started;
     std::map<std::pair<int, int64_t>, std::vector<std::pair<int64_t, int64_t>>> pieces;
     std::string body;
+    // Per frame with QUIC packets: the types of the TLS handshake messages tshark decodes from its
+    // CRYPTO data; and the frames whose CRYPTO data were all sent before.
+    std::map<int, std::vector<int64_t>> handshakeTypes;
+    std::set<int> cryptoSentAgain;
     // HTTP/1.1: tshark's messages in frame order ("GET", "HEAD" ... or "200 12" with the status and
     // Content-Length), and http.client's reading of the answers: the method answered, status,
     // Content-Length and body.
@@ -118,6 +122,15 @@ int Capture(const std::string& mode, const std::string& dir, CShark& out)
             r.length = length == "-" ? -1 : std::stoll(length);
             r.body = a == "-" ? "" : httpseg::FromHex(a);
             out.answers.push_back(r);
+        } else if (tag == "T") {
+            f >> frame >> a;
+            std::vector<int64_t>& types = out.handshakeTypes[frame];
+            std::istringstream list(a == "-" ? "" : a);
+            for (std::string t; std::getline(list, t, ',');)
+                types.push_back(std::stoll(t));
+        } else if (tag == "Y") {
+            f >> frame;
+            out.cryptoSentAgain.insert(frame);
         } else if (tag == "B") {
             f >> a;
             out.body = httpseg::FromHex(a);
@@ -180,7 +193,7 @@ TEST_P(HTTPStackCapture, H2cHeaderListsEqualTsharks)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     const int rc = Take("h2c");
     if (rc == 77) GTEST_SKIP() << "nghttpd, nghttp, h2load, tshark or the loopback capture is not available here";
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
     httptest::CHTTPProviderSet defs;
     CDecoder decoder("", GetParam());
     int dynamic = 0;
@@ -205,7 +218,7 @@ void HTTPStackCapture::CheckHTTP3(const std::string& mode)
 {
     const int rc = Take(mode);
     if (rc == 77) GTEST_SKIP() << "gtlsserver, gtlsclient, tshark or the loopback capture is not available here";
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
     ASSERT_EQ(m_shark.body.size(), 6000u);
     // Frame by frame against tshark only when no packet was lost: after a loss the peers send
     // data again and the stack holds data that comes after a gap until the gap is filled, where
@@ -215,7 +228,7 @@ void HTTPStackCapture::CheckHTTP3(const std::string& mode)
     httptest::CHTTPProviderSet defs;
     CDecoder decoder(m_dir + "/" + mode + ".keys", GetParam());
     std::map<std::string, std::map<int64_t, std::vector<Fields>>> received;
-    int dynamic = 0, spanning = 0, sentAgain = 0;
+    int dynamic = 0, spanning = 0, sentAgain = 0, cryptoAgain = 0;
     size_t frames3 = 0, bodies = 0;
     for (size_t i = 0; i < m_frames.size(); ++i) {
         const int frame = static_cast<int>(i) + 1;
@@ -223,6 +236,14 @@ void HTTPStackCapture::CheckHTTP3(const std::string& mode)
         const CDecoded d = decoder.Decode(m_frames[i]);
         EXPECT_EQ(d.errors, std::vector<std::string>());
         sentAgain += d.streamFramesSentAgain;
+        // The CRYPTO data of each packet number space, placed by their offsets whatever was lost
+        // and sent again, give tshark's handshake messages in tshark's frames; data sent again
+        // give none.
+        EXPECT_EQ(d.handshakeTypes, m_shark.handshakeTypes[frame]);
+        if (d.cryptoFramesSentAgain > 0) {
+            EXPECT_EQ(m_shark.cryptoSentAgain.count(frame), 1u) << "CRYPTO data taken for sent again";
+        }
+        cryptoAgain += d.cryptoFramesSentAgain;
         // Every response body, however its STREAM frames came, is the served file.
         for (const CH3Frame& f : d.h3Frames)
             if (f.type == 0) {
@@ -298,6 +319,10 @@ void HTTPStackCapture::CheckHTTP3(const std::string& mode)
     if (mode == "h3-loss") {
         EXPECT_GT(sentAgain, 0);
     }
+    if (mode == "h3-crypto-loss") {
+        EXPECT_FALSE(m_shark.cryptoSentAgain.empty());
+        EXPECT_GT(cryptoAgain, 0);
+    }
 }
 
 TEST_P(HTTPStackCapture, H3FieldListsEqualThePeersAndFramesTsharks)
@@ -316,6 +341,18 @@ TEST_P(HTTPStackCapture, H3WithLossPlacesStreamDataByItsOffset)
     CheckHTTP3("h3-loss");
 }
 
+// A handshake that lost packets: the peers send CRYPTO data again (the same ranges, or ranges
+// framed anew) in whichever packet number space the loss fell, and each space (Initial,
+// Handshake, application data) numbers its CRYPTO data from 0. Every handshake message comes out
+// once, in the frame tshark decodes it in, and the keys that the handshake gives decrypt
+// everything after it.
+TEST_P(HTTPStackCapture, H3HandshakeDataSentAgainIsPlacedByOffsetPerSpace)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    CheckHTTP3("h3-crypto-loss");
+}
+
 // Pipelined requests on one connection (python3's http.server answers them in order): each answer
 // pairs with the oldest request not answered yet, so the answer to the GET before a HEAD has its
 // body and the HEAD's has none, as http.client reads them. Decoded with the received form kept,
@@ -328,7 +365,7 @@ TEST_P(HTTPStackCapture, H1PipelinedAnswersPairInOrderAndWriteBackAsReceived)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     const int rc = Take("h1-pipeline");
     if (rc == 77) GTEST_SKIP() << "tshark or the loopback capture is not available here";
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
     ASSERT_EQ(m_shark.answers.size(), 8u);
     httptest::CHTTPProviderSet defs;
     ZuHTTPForgetRequests();
@@ -360,6 +397,59 @@ TEST_P(HTTPStackCapture, H1PipelinedAnswersPairInOrderAndWriteBackAsReceived)
         EXPECT_EQ(answers[i].contentLength, m_shark.answers[i].length);
         EXPECT_EQ(answers[i].body, m_shark.answers[i].body);
     }
+    ZuHTTPForgetRequests();
+}
+
+// The same pipelined exchange, each frame decoded again alone from its stored reassembly result
+// after the pass (as the capture import decodes a stored message again), last frame first and then
+// in frame order: every message is the pass's, so each answer pairs with its request as in the
+// pass (the answers to HEAD keep their announced length and carry no body, as http.client reads
+// them), whatever the process's pairing notes hold by then; and decoding again notes nothing, so a
+// second round gives the same.
+TEST_P(HTTPStackCapture, H1AnswersDecodedAgainAlonePairAsInThePass)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const int rc = Take("h1-pipeline");
+    if (rc == 77) GTEST_SKIP() << "tshark or the loopback capture is not available here";
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+    ASSERT_EQ(m_shark.answers.size(), 8u);
+    httptest::CHTTPProviderSet defs;
+    ZuHTTPForgetRequests();
+    CDecoder decoder("", GetParam(), true, true);
+    std::vector<std::vector<CH1Message>> pass;
+    for (const iptest::Bytes& frame : m_frames)
+        pass.push_back(decoder.Decode(frame).h1Messages);
+    const auto text = [](const std::vector<CH1Message>& messages) {
+        std::string s;
+        for (const CH1Message& m : messages)
+            s += m.type + " " + std::to_string(m.contentLength) + " [" + m.body + "] " + m.writtenBack + "\n";
+        return s;
+    };
+    std::vector<int32_t> order;
+    for (int32_t i = static_cast<int32_t>(m_frames.size()); i-- > 0;)
+        order.push_back(i);
+    for (int32_t i = 0; i < static_cast<int32_t>(m_frames.size()); ++i)
+        order.push_back(i);
+    size_t answers = 0;
+    for (const int32_t i : order) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const CDecoded d = decoder.DecodeAgain(m_frames[static_cast<size_t>(i)], i);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        EXPECT_EQ(text(d.h1Messages), text(pass[static_cast<size_t>(i)]));
+        if (d.sourcePort == m_shark.port) answers += d.h1Messages.size();
+    }
+    EXPECT_EQ(answers, 2 * m_shark.answers.size());
+    // The pass saw answers to HEAD with a length and no body (what the comparison above holds the
+    // decodings to).
+    size_t bodiless = 0;
+    for (const std::vector<CH1Message>& messages : pass)
+        for (const CH1Message& m : messages)
+            bodiless += m.type == "200 OK" && m.contentLength > 0 && m.body.empty();
+    size_t heads = 0;
+    for (const CShark::CAnswer& a : m_shark.answers)
+        heads += a.method == "HEAD";
+    EXPECT_EQ(bodiless, heads);
+    EXPECT_GE(heads, 3u);
     ZuHTTPForgetRequests();
 }
 

@@ -15,7 +15,10 @@
 #include "capture/tls/TLSKeyLog.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #include "stack/capture/DecodedMessage.h"
+#include "stack/capture/StoredState.h"
 #include "stack/provider/Encoco.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -67,6 +70,10 @@ struct CDecoded
     int64_t sourcePort = -1;
     int dynamicReferences = 0; // header fields resolved from a dynamic table
     int streamFramesSentAgain = 0;
+    // The TLS handshake messages decoded from the frame's CRYPTO data (their types, in order),
+    // and the CRYPTO frames whose data the stream had already (sent again).
+    std::vector<int64_t> handshakeTypes;
+    int cryptoFramesSentAgain = 0;
     std::vector<std::string> errors;
 };
 
@@ -90,8 +97,10 @@ public:
     // frame.
     // keepForm: the values keep their received form (the capture flag that the decoding hands on
     // to value decoding as the keep-form flag).
-    CDecoder(const std::string& keyLog, bool perPCOMap, bool keepForm = false)
-        : m_bPerPCOMap(perPCOMap), m_bKeepForm(keepForm)
+    // keepResults: every frame's reassembly result is kept in its stored form (as the capture
+    // import's pass keeps it with the message), for DecodeAgain.
+    CDecoder(const std::string& keyLog, bool perPCOMap, bool keepForm = false, bool keepResults = false)
+        : m_bPerPCOMap(perPCOMap), m_bKeepForm(keepForm), m_bKeepResults(keepResults)
     {
         CPr_HTTP* http = ZuGetHTTPProvider();
         m_pRegistry = &http->GetRegistry();
@@ -108,13 +117,38 @@ public:
 
     CDecoded Decode(const iptest::Bytes& frame)
     {
+        CReassResult result;
+        const int32_t number = m_nFrames++;
+        CDecoded out = Run(frame, number, &m_cache, m_pRx.get(), m_bKeepResults ? &result : nullptr);
+        if (m_bKeepResults) {
+            m_results.resize(static_cast<size_t>(number) + 1);
+            ZuSaveReassResult(result, m_results.back());
+        }
+        return out;
+    }
+
+    // Decodes frame number (from 0) of the pass again alone, from its stored reassembly result
+    // only (no reassembly cache, no live context), as the capture import decodes a stored message
+    // again.
+    CDecoded DecodeAgain(const iptest::Bytes& frame, int32_t number)
+    {
+        CReassResult result;
+        const std::vector<BYTE>& blob = m_results.at(static_cast<size_t>(number));
+        EXPECT_TRUE(ZuLoadReassResult(result, blob.data(), blob.size(), FALSE));
+        return Run(frame, number, nullptr, nullptr, &result);
+    }
+
+private:
+    CDecoded Run(const iptest::Bytes& frame, int32_t number, CZuReassCache* cache, CZuEncoco* rx, CReassResult* result)
+    {
         CZuProvider::CDecodedMessage rec;
         const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
         CZuCaptureDecodeIn in;
         in.pRegistry = m_pRegistry;
-        in.pCache = &m_cache;
-        in.nMsgNum = m_nFrames++;
-        in.pRxContext = m_pRx.get();
+        in.pCache = cache;
+        in.nMsgNum = number;
+        in.pRxContext = rx;
+        in.pResult = result;
         in.pAllowed = m_allowed.GetSize() ? &m_allowed : nullptr;
         CZuPCO::CEncocoSplit split;
         if (m_bPerPCOMap) in.pSplit = &split;
@@ -135,7 +169,6 @@ public:
         return out;
     }
 
-private:
     struct CWalk
     {
         CDecoder& d;
@@ -241,7 +274,10 @@ private:
             for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i) {
                 const std::string child = Id(p->GetChild(i));
                 const CZuDV* cv = v->GetChild(i)->GetValue();
-                if (child == "TLS Handshake") tls = true;
+                if (child == "TLS Handshake") {
+                    tls = true;
+                    if (cv) out.handshakeTypes.push_back(Num(cv, "Handshake Type"));
+                }
                 if (child.rfind("HTTP/3", 0) != 0 || cv == nullptr) continue;
                 const bool contentEnd = child == "HTTP/3" && Num(cv, "Type") < 0;
                 if (!contentEnd) h3 = true;
@@ -256,6 +292,8 @@ private:
                 Upper(v->GetChild(i), p->GetChild(i), here);
             }
             const bool sentAgain = stream >= 0 && r && !r->GetValue().m_retrans.IsEmpty();
+            const bool crypto = val && fieldtypes::FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(val)), "Crypto Data");
+            if (crypto && r && !r->GetValue().m_retrans.IsEmpty()) ++out.cryptoFramesSentAgain;
             if (tls) Push("tls", true, false);
             if (h3 || sentAgain) Push("http3", h3Here || !h3, sentAgain && !h3);
             if (sentAgain) ++out.streamFramesSentAgain;
@@ -291,6 +329,8 @@ private:
 
     bool m_bPerPCOMap;
     bool m_bKeepForm;
+    bool m_bKeepResults;
+    std::vector<std::vector<BYTE>> m_results;
     CZuDataTypeRegistry* m_pRegistry = nullptr;
     CZuPCO* m_pRoot = nullptr;
     CZuReassCache m_cache;

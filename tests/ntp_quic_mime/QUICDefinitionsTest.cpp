@@ -3,6 +3,8 @@
 // packet and frame layouts, and the cutting of CRYPTO data into TLS handshake messages.
 #include "QUICTestFixture.h"
 
+#include <algorithm>
+
 using namespace qtest;
 
 namespace {
@@ -338,4 +340,180 @@ TEST(QUICProviderLinks, CryptoReassemblyAndTheTLSHandshakeLink)
     // Without such a PCO the definitions are made all the same.
     QUICDefs d;
     EXPECT_NE(d.quic.m_QUICFrame, nullptr);
+}
+
+namespace {
+
+// The CRYPTO data of one packet number space: its handshake messages (a type octet, a three-octet
+// length, the body) and the octet ranges its CRYPTO frames carry.
+struct CCryptoSpace
+{
+    const char* packet;          // the packet type that carries it
+    const char* otherPacket;     // the packet type of every second frame (same space)
+    std::vector<Bytes> messages; // in order
+    std::vector<size_t> cuts;    // frame boundaries inside the joined messages
+    Bytes Joined() const
+    {
+        Bytes all;
+        for (const Bytes& m : messages)
+            all.insert(all.end(), m.begin(), m.end());
+        return all;
+    }
+};
+
+Bytes HandshakeMessage(uint8_t type, size_t length, uint8_t fill)
+{
+    Bytes m = {type, 0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    m.resize(4 + length, fill);
+    return m;
+}
+
+// A QUIC variable-length integer in its shortest form.
+void PutVarInt(Bytes& out, uint64_t v)
+{
+    if (v < 64) {
+        out.push_back(static_cast<uint8_t>(v));
+    } else {
+        out.push_back(static_cast<uint8_t>(0x40 | (v >> 8)));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+}
+
+} // namespace
+
+// Each packet number space has CRYPTO data of its own from offset 0: the Initial, Handshake and
+// application data (0-RTT and 1-RTT packets) spaces of one direction are reassembled apart, each by
+// its offsets, whatever the order of the frames, with frames sent again (the same range, or a
+// range that spans several earlier frames) recognised as such and never joined twice. Every
+// handshake message goes up exactly once, as soon as its space holds every octet up to its end.
+TEST(QUICCryptoReassembly, PiecesInEveryOrderPerPacketNumberSpace)
+{
+    CZuDataTypeRegistry reg{1};
+    CPr_IPFamily ip{reg};
+    CZuPCO* tls =
+        reg.AddPCO("IP", CZuIdentified("TLS Handshake"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, {}, {});
+    CPr_QUIC quic{ip};
+    quic.BuildDefinitions();
+    reg.Finish();
+    ZuSetCurrentRegistry(&reg);
+    const CZuPCO::CTransformer* toTLS = nullptr;
+    for (int32_t i = 0; i < tls->GetTransformersDown().GetSize(); ++i)
+        if (tls->GetTransformersDown()[i]->GetOwner() == quic.m_QUICFrame) toTLS = tls->GetTransformersDown()[i];
+    ASSERT_NE(toTLS, nullptr);
+    const CZuDTD* cryptoType = QUICDefs::TypeAt(quic.m_QUICFrame, "CRYPTO");
+
+    const std::vector<CCryptoSpace> spaces = {
+        {"Initial", "Initial", {HandshakeMessage(2, 90, 0x11)}, {0, 30, 60}},
+        {"Handshake", "Handshake", {HandshakeMessage(8, 20, 0x22), HandshakeMessage(11, 40, 0x33)}, {0, 10, 40}},
+        {"1-RTT", "0-RTT", {HandshakeMessage(4, 60, 0x44)}, {0, 50, 52}},
+    };
+    // The frames of each space (offset, octets) in their order of the table.
+    std::vector<std::vector<std::pair<size_t, Bytes>>> frames(spaces.size());
+    for (size_t s = 0; s < spaces.size(); ++s) {
+        const Bytes all = spaces[s].Joined();
+        for (size_t k = 0; k < spaces[s].cuts.size(); ++k) {
+            const size_t from = spaces[s].cuts[k];
+            const size_t to = k + 1 < spaces[s].cuts.size() ? spaces[s].cuts[k + 1] : all.size();
+            frames[s].emplace_back(from, Bytes(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                               all.begin() + static_cast<std::ptrdiff_t>(to)));
+        }
+    }
+    std::vector<int> perm = {0, 1, 2};
+    std::vector<std::vector<int>> orders;
+    do {
+        orders.push_back(perm);
+    } while (std::next_permutation(perm.begin(), perm.end()));
+
+    int runs = 0;
+    for (size_t o0 = 0; o0 < orders.size(); ++o0)
+        for (size_t o1 = 0; o1 < orders.size(); ++o1)
+            for (size_t o2 = 0; o2 < orders.size(); ++o2) {
+                const std::vector<int>* order[3] = {&orders[o0], &orders[o1], &orders[o2]};
+                SCOPED_TRACE("orders " + std::to_string(o0) + " " + std::to_string(o1) + " " + std::to_string(o2));
+                // The spaces take turns; each space's first frame comes again after its last, and
+                // the Handshake space's whole data once more as one frame.
+                struct CArrival
+                {
+                    size_t space;
+                    size_t offset;
+                    Bytes data;
+                    bool again;
+                };
+                std::vector<CArrival> arrivals;
+                for (size_t k = 0; k < 3; ++k)
+                    for (size_t s = 0; s < spaces.size(); ++s) {
+                        const auto& [off, data] = frames[s][static_cast<size_t>((*order[s])[k])];
+                        arrivals.push_back({s, off, data, false});
+                    }
+                for (size_t s = 0; s < spaces.size(); ++s)
+                    arrivals.push_back({s, frames[s][0].first, frames[s][0].second, true});
+                arrivals.push_back({1, 0, spaces[1].Joined(), true});
+
+                CZuReassCache cache;
+                std::vector<size_t> emitted(spaces.size(), 0); // messages gone up
+                for (size_t a = 0; a < arrivals.size(); ++a) {
+                    const CArrival& arr = arrivals[a];
+                    const CCryptoSpace& sp = spaces[arr.space];
+                    Bytes frameBytes = {0x06};
+                    PutVarInt(frameBytes, arr.offset);
+                    PutVarInt(frameBytes, arr.data.size());
+                    frameBytes.insert(frameBytes.end(), arr.data.begin(), arr.data.end());
+                    std::unique_ptr<CZuDV> frame;
+                    ASSERT_TRUE(QUICDefs::Decode(cryptoType, frameBytes, frame).empty());
+                    // Every second frame of the application data space comes in a 0-RTT packet.
+                    const char* packetName = a % 2 ? sp.otherPacket : sp.packet;
+                    const CZuDTD* packetType = QUICDefs::TypeAt(quic.m_QUIC, packetName);
+                    ASSERT_NE(packetType, nullptr) << packetName;
+                    std::unique_ptr<CZuDV> packet(packetType->CreateDV(0, nullptr, -1).release());
+                    if (std::string(packetName) != "1-RTT")
+                        SetNum(packet.get(), "Packet Type",
+                               std::string(packetName) == "Initial" ? 0
+                               : std::string(packetName) == "0-RTT" ? 1
+                                                                    : 2);
+                    CZuPDUNode packetNode(packet.get());
+                    auto* frameNode = new CZuPDUNode(frame.get());
+                    packetNode.InsertChild(frameNode);
+
+                    CZuReassembleIn in;
+                    in.pLower = frame.get();
+                    in.pNode = frameNode;
+                    in.pRegistry = &reg;
+                    in.pCache = &cache;
+                    in.nMsgNum = static_cast<int32_t>(a);
+                    CZuReassembleOut out;
+                    toTLS->Reassemble(in, out);
+
+                    // What the space holds in order from 0 now, and the messages that completes.
+                    std::vector<bool> covered(sp.Joined().size(), false);
+                    for (const CArrival& earlier : arrivals)
+                        if (&earlier <= &arr && earlier.space == arr.space)
+                            for (size_t i = 0; i < earlier.data.size(); ++i)
+                                covered[earlier.offset + i] = true;
+                    size_t inOrder = 0;
+                    while (inOrder < covered.size() && covered[inOrder])
+                        ++inOrder;
+                    std::vector<Bytes> expected;
+                    size_t end = 0, m = 0;
+                    for (; m < sp.messages.size(); ++m) {
+                        end += sp.messages[m].size();
+                        if (m >= emitted[arr.space] && end <= inOrder) expected.push_back(sp.messages[m]);
+                    }
+                    emitted[arr.space] += expected.size();
+                    std::vector<Bytes> sdus;
+                    for (const CZuReassembledSDU& sdu : out.sdus)
+                        sdus.push_back(ToBytes(sdu.parts[0]));
+                    EXPECT_EQ(sdus, expected) << "arrival " << a << " (" << sp.packet << " at " << arr.offset << ")";
+                    // Data the space had already: sent again.
+                    EXPECT_EQ(!out.retrans.IsEmpty(), arr.again) << "arrival " << a;
+                }
+                for (size_t s = 0; s < spaces.size(); ++s)
+                    EXPECT_EQ(emitted[s], spaces[s].messages.size()) << spaces[s].packet;
+                ++runs;
+                if (::testing::Test::HasFailure()) {
+                    ZuSetCurrentRegistry(nullptr);
+                    return;
+                }
+            }
+    EXPECT_EQ(runs, 216);
+    ZuSetCurrentRegistry(nullptr);
 }

@@ -9,6 +9,9 @@ Usage: stack_capture.py MODE WORKDIR, MODE one of
           streams; the key log is WORKDIR/h3.keys
     h3-loss   as h3, the client dropping a fifth of what it receives and the server losing a
           tenth of what it sends (both sides send data again, some of it framed anew)
+    h3-crypto-loss   as h3-loss, run again (up to eight times) until the capture holds CRYPTO data
+          sent again: data of the handshake that a peer sent after a loss, in the same or a new
+          framing
     h1-pipeline   python3's http.server (HTTP/1.1, keep-alive) serves a folder; a client sends GET,
           HEAD, GET and HEAD of files on one connection in one segment, then once more each request
           in a segment of its own before the answers to the earlier ones are read
@@ -18,6 +21,10 @@ The capture is WORKDIR/MODE.pcap (Ethernet frames of "lo"). Output lines:
     H <frame> <stream>   each HTTP/2 HEADERS frame tshark decoded, in frame order
     FH <hex name> <hex value>   each header field of the H line before ("-" for an empty value)
     K <frame> <type> <length>   each HTTP/3 frame tshark shows, in frame order
+    T <frame> <types>   the TLS handshake messages tshark decodes from the frame's CRYPTO data, their
+          types comma-separated in order (frames with QUIC packets only; "-" for none)
+    Y <frame>   the frame carries CRYPTO data that its sender had sent before in the same packet
+          number space (all of its octets were in earlier frames)
     M <frame> <method|-> <status|-> <content length|-> <body octets>   each HTTP/1.1 message
           tshark shows, in frame order
     R <method> <status> <content length|-> <hex body|->   each answer in the order python3's
@@ -46,7 +53,8 @@ import loopback_capture as lc  # noqa: E402
 LIMIT = 20
 MODE, WORK = sys.argv[1], sys.argv[2]
 TOOLS = {"h2c": ("nghttpd", "nghttp", "h2load"), "h3": ("gtlsserver", "gtlsclient", "openssl"),
-         "h3-loss": ("gtlsserver", "gtlsclient", "openssl"), "h1-pipeline": ()}[MODE]
+         "h3-loss": ("gtlsserver", "gtlsclient", "openssl"), "h3-crypto-loss": ("gtlsserver", "gtlsclient", "openssl"),
+         "h1-pipeline": ()}[MODE]
 for tool in TOOLS + ("tshark", "tcpdump"):
     if not shutil.which(tool):
         lc.skip(tool + " is not installed")
@@ -62,11 +70,56 @@ def tshark(cap, extra):
     return json.loads(out or "[]")
 
 
+def leaves(obj, key):
+    """Every value of KEY anywhere in a tshark JSON layer tree, in order."""
+    if isinstance(obj, dict):
+        for k, v in obj.items():
+            if k == key:
+                yield from as_list(v)
+            else:
+                yield from leaves(v, key)
+    elif isinstance(obj, list):
+        for v in obj:
+            yield from leaves(v, key)
+
+
+def crypto_sent_again(packets):
+    """The frame numbers of the frames whose CRYPTO data their sender had sent already: every
+    octet of a CRYPTO frame was in an earlier one of the same sender and packet number space
+    (Initial, Handshake, or the application data of 0-RTT and 1-RTT)."""
+    seen = {}
+    again = []
+    for packet in packets:
+        layers = packet["_source"]["layers"]
+        frame = layers["frame"]["frame.number"]
+        sport = layers.get("udp", {}).get("udp.srcport")
+        for quic in as_list(layers.get("quic", [])):
+            if not isinstance(quic, dict):
+                continue
+            long_type = quic.get("quic.long.packet_type") if quic.get("quic.header_form") == "1" else None
+            space = {"0": "initial", "2": "handshake"}.get(long_type, "application")
+            for f in as_list(quic.get("quic.frame", [])):
+                if not isinstance(f, dict) or "quic.crypto.offset" not in f:
+                    continue
+                off, length = int(f["quic.crypto.offset"]), int(f["quic.crypto.length"])
+                had = seen.setdefault((sport, space), set())
+                octets = set(range(off, off + length))
+                if octets and octets <= had and frame not in again:
+                    again.append(frame)
+                had |= octets
+    return again
+
+
 def print_frames(packets):
+    for frame in crypto_sent_again(packets):
+        print("Y %s" % frame)
     for packet in packets:
         layers = packet["_source"]["layers"]
         frame = layers["frame"]["frame.number"]
         print("C %s %s" % (frame, layers["frame"]["frame.protocols"]))
+        if "quic" in layers:
+            types = [str(int(t, 0)) for t in leaves(layers["quic"], "tls.handshake.type")]
+            print("T %s %s" % (frame, ",".join(types) or "-"))
         for h2 in as_list(layers.get("http2", [])):
             for s in as_list(h2.get("http2.stream", [])):
                 if s.get("http2.type") != "1":
@@ -120,7 +173,7 @@ def h2c():
     print_frames(tshark(cap, ["-d", "tcp.port==%d,http2" % port]))
 
 
-def h3(loss):
+def h3(loss, crypto_again=False):
     import h3_capture  # noqa: E402
     h3_capture.prepare(WORK)
     # A body that no shift of its octets repeats, so that misplaced data shows.
@@ -133,12 +186,26 @@ def h3(loss):
         client += ["-r", "0.2"]
         server += ["-t", "0.1"]
     # The session's own lines come first (its Q line names the port; the P and E lines are read,
-    # its S, D, U, F and G lines are not).
-    port = lc.free_port()
-    h3_capture.session(WORK, MODE, client, server, debug=True, port=port)
+    # its S, D, U, F and G lines are not). Which packets the peers lose is chance: a run that
+    # must hold CRYPTO data sent again is made again until one does.
     keys = os.path.join(WORK, MODE + ".keys")
-    print_frames(tshark(os.path.join(WORK, MODE + ".pcap"),
-                        ["-o", "tls.keylog_file:" + keys, "-d", "udp.port==%s,quic" % port]))
+    runs = 8 if crypto_again else 1
+    for attempt in range(1, runs + 1):
+        port = lc.free_port()
+        lines = io.StringIO()
+        stdout, sys.stdout = sys.stdout, lines
+        try:
+            h3_capture.session(WORK, MODE, client, server, debug=True, port=port)
+        finally:
+            sys.stdout = stdout
+        packets = tshark(os.path.join(WORK, MODE + ".pcap"),
+                         ["-o", "tls.keylog_file:" + keys, "-d", "udp.port==%s,quic" % port])
+        if not crypto_again or crypto_sent_again(packets):
+            break
+        if attempt == runs:
+            lc.skip("no CRYPTO data was sent again in %d runs" % runs)
+    print(lines.getvalue(), end="")
+    print_frames(packets)
 
 
 def h1_pipeline():
@@ -201,4 +268,4 @@ if MODE == "h2c":
 elif MODE == "h1-pipeline":
     h1_pipeline()
 else:
-    h3(MODE == "h3-loss")
+    h3(MODE != "h3", MODE == "h3-crypto-loss")

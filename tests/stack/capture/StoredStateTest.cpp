@@ -329,6 +329,114 @@ TEST_F(StoredState, OverlappingBitsMakeARecordOfVersion8)
     }
 }
 
+// Version 9: the pieces whose SDUs are marked reassembled or partial for a reason their data do
+// not show (a gap before them) follow as a third trailing section, after the other two (empty or
+// not), in key order; a record without them keeps its older form. Every form loads back to what
+// was stored, and older forms load with no marks.
+TEST_F(StoredState, PartialMarksMakeARecordOfVersion9)
+{
+    const uint8_t ab[] = {0xAB};
+    const CZuSDUPosInMsg alphaPiece{{1, 3}, alpha}, betaPiece{{0, 2}, beta};
+    const std::string key = "01" + Text("Alpha") + "01" + I32(1) + I32(3);
+    const std::string keyBeta = "01" + Text("Beta") + "01" + I32(0) + I32(2);
+    const std::string maps = "0100" + key + "0800AB" +
+                             "0000"
+                             "0000";
+    struct Case
+    {
+        const char* name;
+        bool overlap;
+        std::vector<CZuSDUPosInMsg> marks; // in the order they are made
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"none", false, {}, "07" + maps},
+        {"mark only", false, {alphaPiece}, "09" + maps + "0000" + "0000" + "0100" + key},
+        {"with an overlap", true, {alphaPiece}, "09" + maps + "0000" + "0100" + key + I32(8) + "0100" + key},
+        {"two in key order", false, {betaPiece, alphaPiece}, "09" + maps + "0000" + "0000" + "0200" + key + keyBeta},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReassResult r;
+        r.m_prefixes[alphaPiece] = CZuBitString(ab, 1);
+        if (c.overlap) r.SetOverlap(alphaPiece, 8);
+        for (const CZuSDUPosInMsg& m : c.marks)
+            r.MarkPartial(m);
+        std::vector<BYTE> blob;
+        ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+        EXPECT_EQ(HexOf(blob), c.expected);
+        CReassResult back;
+        back.MarkPartial(CZuSDUPosInMsg{{9, 9}, beta});
+        ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+        EXPECT_EQ(back.m_prefixes.size(), 1u);
+        EXPECT_EQ(OverlapsOf(back), OverlapsOf(r));
+        EXPECT_EQ(back.HasPartialMarks(), !c.marks.empty());
+        for (const CZuSDUPosInMsg& m : c.marks)
+            EXPECT_TRUE(back.IsMarkedPartial(m));
+        EXPECT_FALSE(back.IsMarkedPartial(CZuSDUPosInMsg{{9, 9}, beta}));
+        // A cut section of marks does not load.
+        if (!c.marks.empty()) {
+            const std::vector<BYTE> cut(blob.begin(), blob.end() - 1);
+            EXPECT_FALSE(ZuLoadReassResult(back, cut.data(), cut.size(), FALSE));
+        }
+    }
+    // A record of only a mark is stored.
+    CReassResult only;
+    only.MarkPartial(alphaPiece);
+    std::vector<BYTE> blob;
+    EXPECT_GT(ZuSaveReassResult(only, blob), 0u);
+    // Older versions (8 with both trailing sections, 7) leave a result without marks.
+    const std::string older[] = {"08" + maps + "0000" + "0100" + key + I32(8), "07" + maps};
+    for (const std::string& hex : older) {
+        const std::vector<BYTE> b = BytesOfHex(hex);
+        CReassResult back;
+        back.MarkPartial(alphaPiece);
+        ASSERT_TRUE(ZuLoadReassResult(back, b.data(), b.size(), FALSE)) << hex;
+        EXPECT_FALSE(back.HasPartialMarks()) << hex;
+    }
+}
+
+// Version 10: what the length callback noted with pieces follows, per piece as octets, as a
+// fourth trailing section after the other three (empty or not), in key order; a record without
+// notes keeps its older form, and older forms load with no notes.
+TEST_F(StoredState, CallbackNotesMakeARecordOfVersion10)
+{
+    const uint8_t ab[] = {0xAB};
+    const CZuSDUPosInMsg alphaPiece{{1, 3}, alpha}, betaPiece{{0, 2}, beta};
+    const std::string key = "01" + Text("Alpha") + "01" + I32(1) + I32(3);
+    const std::string keyBeta = "01" + Text("Beta") + "01" + I32(0) + I32(2);
+    const std::string maps = "0100" + key + "0800AB" +
+                             "0000"
+                             "0000";
+    CReassResult r;
+    r.m_prefixes[alphaPiece] = CZuBitString(ab, 1);
+    r.m_callbackNotes[betaPiece] = std::string("\0\xFFz", 3);
+    r.m_callbackNotes[alphaPiece] = "xy";
+    r.MarkPartial(alphaPiece);
+    std::vector<BYTE> blob;
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    EXPECT_EQ(HexOf(blob), "0A" + maps + "0000" + "0000" + "0100" + key + "0200" + key + "1000" + "7879" + keyBeta +
+                               "1800" + "00FF7A");
+    CReassResult back;
+    back.m_callbackNotes[CZuSDUPosInMsg{{9, 9}, beta}] = "old";
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_EQ(back.m_callbackNotes, r.m_callbackNotes);
+    EXPECT_TRUE(back.IsMarkedPartial(alphaPiece));
+    // A cut section of notes does not load.
+    const std::vector<BYTE> cut(blob.begin(), blob.end() - 1);
+    EXPECT_FALSE(ZuLoadReassResult(back, cut.data(), cut.size(), FALSE));
+    // Notes alone are stored; without them the record keeps its older form.
+    CReassResult only;
+    only.m_callbackNotes[alphaPiece] = "n";
+    EXPECT_GT(ZuSaveReassResult(only, blob), 0u);
+    EXPECT_EQ(blob[0], 10);
+    r.m_callbackNotes.clear();
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    EXPECT_EQ(blob[0], 9);
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_TRUE(back.m_callbackNotes.empty());
+}
+
 TEST_F(StoredState, FailuresAreTracedAndAnswerFalse)
 {
     CZuTraceTail trace;

@@ -684,6 +684,82 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
     ZuSetCurrentRegistry(was);
 }
 
+// A length callback whose cut depends on state outside the stream: each record is as long as the
+// next length of an outside queue says, and a record cut takes its length from the queue (as a
+// response takes the oldest unanswered request). Live it notes the length with the piece
+// ("pos=n;", by the record's place in the stream); decoding a piece from its records it takes the
+// length noted there and leaves the queue alone.
+struct COutsideLength
+{
+    static inline std::vector<int32_t> queue;
+    static inline size_t used = 0;
+    static inline int32_t kept = 0, recorded = 0;
+
+    static int32_t Cut(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos)
+    {
+        int32_t n = used < queue.size() ? queue[used] : 1;
+        const std::string at = std::to_string(pos) + "=";
+        CZuSegCallbackNotes* notes = ZuSegCallbackNotes();
+        if (notes && notes->pKept) {
+            ++kept;
+            const size_t f = notes->pKept->find(at);
+            n = f == std::string::npos ? 1 : std::stoi(notes->pKept->substr(f + at.size()));
+        } else if (notes && notes->pRecording && notes->pRecording->find(at) == std::string::npos) {
+            ++recorded;
+            *notes->pRecording += at + std::to_string(n) + ";";
+        }
+        if (static_cast<int64_t>(stream.GetLengthInBits()) - pos < n * 8) return 0;
+        pos += n * 8;
+        if (!notes || !notes->pKept) ++used;
+        return 2;
+    }
+};
+
+// A stream cut live while the outside queue moves on: decoded again from the per-message cache,
+// replayed from the result record and from its stored blob, each piece gives the SDUs of its live
+// decoding, from what the callback noted then, and the queue stays where the live decoding left
+// it.
+TEST(Replay, LengthCallbackCutsAsItDidLiveFromItsNotes)
+{
+    CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+    CFixture fx(&COutsideLength::Cut);
+    ZuSetCurrentRegistry(&fx.reg);
+    const std::string all = "aaabbbbccdddddeeef";
+    const std::pair<size_t, size_t> segs[] = {{0, 5}, {5, 11}, {11, all.size()}};
+    COutsideLength::queue = {3, 4, 2, 5, 3, 1};
+    COutsideLength::used = 0;
+    std::string live;
+    for (size_t k = 0; k < std::size(segs); ++k) {
+        SCOPED_TRACE("segment " + std::to_string(k));
+        const auto [from, to] = segs[k];
+        auto seg = fx.Segment(static_cast<int64_t>(from), all.substr(from, to - from));
+        CReassResult result;
+        CZu1MsgReassCache perMsg;
+        const int32_t msg = static_cast<int32_t>(k);
+        COutsideLength::kept = COutsideLength::recorded = 0;
+        const CZuReassembleOut first = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
+        live += (live.empty() || first.sdus.empty() ? "" : "|") + CFixture::Text(first);
+        EXPECT_GE(COutsideLength::recorded, static_cast<int32_t>(first.sdus.size()));
+        EXPECT_EQ(COutsideLength::kept, 0);
+        const size_t usedLive = COutsideLength::used;
+        std::vector<BYTE> blob;
+        ZuSaveReassResult(result, blob);
+        CReassResult loaded;
+        ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+        EXPECT_EQ(loaded.m_callbackNotes, result.m_callbackNotes);
+        const CZuReassembleOut trial = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
+        const CZuReassembleOut replay = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, nullptr, false);
+        const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
+        EXPECT_EQ(DescribeSDUs(trial), DescribeSDUs(first));
+        EXPECT_EQ(DescribeSDUs(replay), DescribeSDUs(first));
+        EXPECT_EQ(DescribeSDUs(stored), DescribeSDUs(first));
+        EXPECT_GT(COutsideLength::kept, 0);
+        EXPECT_EQ(COutsideLength::used, usedLive);
+    }
+    EXPECT_EQ(live, "aaa|bbbb|cc|ddddd|eee|f");
+    ZuSetCurrentRegistry(was);
+}
+
 // A TCP stream that loses data: segments missing from the capture (a gap) and segments that come
 // later than those after them. Each case lists its segments as octet ranges of the stream and
 // the messages each gives. After a gap the message in progress ends as partial, and the stream
@@ -733,6 +809,8 @@ TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
          {{0, A + 4, qa}, {A + 8, A + 12, ""}, {A + 20, A + 30, ""}, {A + 30, D, qc + "|" + qd}}},
     };
     CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+    // Segments whose records keep a mark that their SDUs' data do not show.
+    int marked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFixture fx;
@@ -748,17 +826,18 @@ TEST(TcpStreamGaps, ResumeAfterGapsAndPlaceLateSegmentsBySequenceNumber)
             EXPECT_EQ(!four.live.retrans.IsEmpty(), s.retrans);
             for (const CZuReassembledSDU& sdu : four.live.sdus)
                 EXPECT_EQ(sdu.nAnomaly, 0);
-            // A decoding that takes a piece's SDUs from its records has no record of a message in
-            // progress that ended before a gap: its flag is that of the SDUs alone.
-            auto withoutFlag = [](std::string d) {
-                const size_t at = d.find(" partial ");
-                return at == std::string::npos ? d : d.erase(at, 10);
-            };
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.trial)), withoutFlag(DescribeSDUs(four.live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.replay)), withoutFlag(DescribeSDUs(four.live)));
-            EXPECT_EQ(withoutFlag(DescribeSDUs(four.stored)), withoutFlag(DescribeSDUs(four.live)));
+            // A decoding that takes a piece's SDUs from its records marks them as the live one
+            // did, also where a message in progress ended as partial before a gap.
+            EXPECT_EQ(DescribeSDUs(four.trial), DescribeSDUs(four.live));
+            EXPECT_EQ(DescribeSDUs(four.replay), DescribeSDUs(four.live));
+            EXPECT_EQ(DescribeSDUs(four.stored), DescribeSDUs(four.live));
+            if (four.result.HasPartialMarks()) {
+                EXPECT_EQ(four.live.nReassembledOrPartial, 1);
+                ++marked;
+            }
         }
     }
+    EXPECT_GE(marked, 4);
     ZuSetCurrentRegistry(was);
 }
 
