@@ -8,6 +8,7 @@
 
 #include "platform/String.h"
 #include "ui/decoding_settings/model/GridRules.h"
+#include "ui/widgets/model/ListRules.h"
 
 #include <wx/grid.h>
 #include <wx/textctrl.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CGridListCtrl;
@@ -166,6 +168,9 @@ private:
     bool SendEvent(wxEventType type, CGridListEvent& event);
     bool HasCheckBoxes() const { return (m_exStyles & kExCheckBoxes) != 0; }
     int CheckBoxWidth() const;
+    std::vector<CColumnMeasure> MeasureColumns(int firstColumn) const;
+    // The observation trace: the column widths as the header paints them.
+    void TraceColumns();
 
     CGridCore m_core;
     long m_exStyles = 0;
@@ -174,4 +179,5 @@ private:
     CInPlaceEdit2* m_pEdit = nullptr;
     unsigned m_nEditSerial = 0;
     bool m_bEnding = false;
+    std::string m_lastTrace;
 };
