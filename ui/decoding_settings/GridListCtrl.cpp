@@ -210,6 +210,12 @@ CGridListCtrl::CGridListCtrl(wxWindow* parent, int id, const wxPoint& pos, const
     Bind(wxEVT_KEY_DOWN, &CGridListCtrl::OnKeyDown, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CGridListCtrl::OnLabelClick, this);
     Bind(wxEVT_GRID_SELECT_CELL, &CGridListCtrl::OnSelectCell, this);
+    GetGridWindow()->Bind(wxEVT_SIZE, &CGridListCtrl::OnCellAreaSize, this);
+    // A column the user sizes keeps the user's width.
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& e) {
+        e.Skip();
+        m_nFitColumn = -1;
+    });
     if (ZuUiTraceOn())
         GetGridColLabelWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
             e.Skip();
@@ -423,6 +429,34 @@ void CGridListCtrl::AutoSizeListColumns(int fillColumn, int firstColumn, int hea
     for (int col = 0; col < columns; ++col)
         SetColSize(col, std::max(0, choice.widths[size_t(col)]));
     EndBatch();
+}
+
+void CGridListCtrl::KeepColumnsFitted(int fillColumn)
+{
+    m_nFitColumn = fillColumn;
+    m_nFittedWidth = -1;
+    FitColumns();
+}
+
+void CGridListCtrl::FitColumns()
+{
+    if (m_nFitColumn < 0 || m_bFitting) return;
+    const int width = GetGridWindow()->GetClientSize().x;
+    if (width <= 0 || width == m_nFittedWidth) return;
+    m_bFitting = true;
+    m_nFittedWidth = width;
+    AutoSizeListColumns(m_nFitColumn);
+    m_bFitting = false;
+    // The new widths may have shown or hidden a scroll bar, which changes the cell area again.
+    if (GetGridWindow()->GetClientSize().x != m_nFittedWidth) CallAfter([this] { FitColumns(); });
+}
+
+void CGridListCtrl::OnCellAreaSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The cell area's own size event: its width is the one the columns are fitted to (the list's
+    // size event comes before the list has placed its cell area).
+    FitColumns();
 }
 
 void CGridListCtrl::TraceColumns()
