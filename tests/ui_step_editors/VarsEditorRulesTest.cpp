@@ -143,7 +143,8 @@ TEST(VariableRules, TheEditedInitialTextParsesBackToTheSameValue)
         const char* typed;
     } cases[] = {{CZuDTDCharStr::Default(), "127.0.0.1"},
                  {CZuDTDCharStr::Default(), "say \"hi\" twice"},
-                 {CZuDTDInteger::Default(), "-17"}};
+                 {CZuDTDInteger::Default(), "-17"},
+                 {CZuDTDOctetStr::Default(), "0A FF 10"}};
     for (const auto& c : cases) {
         CUDVar var = Var("v", c.type);
         ASSERT_TRUE(ZuVarSetInitialValueFromText(var, 1, c.typed)) << c.typed;

@@ -433,7 +433,8 @@ bool CZuMsgSeqVar::CommitInitialText()
     if (m_bGuard || !m_pValue->IsEnabled() || !m_bValueTyped) return true;
     Save();
     const CString typed = ZuText(m_pValue->GetValue());
-    const CString old = m_var.m_pVal ? m_var.GetValueText() : CString();
+    // The old value is kept as its text form: its display line would not parse back to it.
+    const CString old = ZuVarInitialEditText(m_var);
     const bool hadValue = m_var.m_pVal != nullptr;
     if (ZuVarSetInitialValueFromText(m_var, 1, typed.GetString())) {
         Load();
