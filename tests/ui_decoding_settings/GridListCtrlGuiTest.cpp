@@ -1,12 +1,15 @@
 // The grid list in a real window on the test display: clicks, keys and the label-edit
 // notifications as the owner receives them, with events from the X test extension.
+#include "decoding_settings/portmap/DefaultPorts.h"
 #include "tests/ui_widgets/GuiToolkitStart.h"
+#include "ui/decoding_settings/DecodingIPPortMap.h"
 #include "ui/decoding_settings/FilterSheet.h"
 #include "ui/decoding_settings/GridListCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -259,6 +263,63 @@ public:
     }
     int m_nActivations = 0;
 };
+
+// Each column of the grid is at least as wide as its title and its widest text, and the columns
+// together fill the cell area; the failures say which does not hold.
+std::vector<std::string> ColumnsThatDoNotFit(CGridListCtrl& grid)
+{
+    std::vector<std::string> problems;
+    wxClientDC dc(grid.GetGridWindow());
+    dc.SetFont(grid.GetDefaultCellFont());
+    int sum = 0;
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        int widest = dc.GetTextExtent(grid.GetColLabelValue(col)).x;
+        for (int row = 0; row < grid.GetNumberRows(); ++row)
+            widest = std::max(widest, dc.GetTextExtent(grid.GetCellValue(row, col)).x);
+        sum += grid.GetColSize(col);
+        if (grid.GetColSize(col) < widest)
+            problems.push_back("column " + std::to_string(col) + " is " + std::to_string(grid.GetColSize(col)) +
+                               " wide for " + std::to_string(widest));
+    }
+    const int client = grid.GetGridWindow()->GetClientSize().x;
+    if (sum != client) problems.push_back("the columns take " + std::to_string(sum) + " of " + std::to_string(client));
+    return problems;
+}
+
+TEST_F(GridListCtrlGui, PortMappingColumnsFitTheWidthTheListEndsWith)
+{
+    // The toolkit may tell the page's list interim widths while it lays the sheet out before the
+    // last one: the columns fit the last, whatever came before, until the user sizes a column.
+    CDecodingSettings settings;
+    ZuResetPortMaps(settings.m_IPPortMaps, true);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "page", wxPoint(50, 50), wxSize(760, 420));
+    auto* page = new CDecodingIPPortMap(frame);
+    page->m_pPortMaps = &settings.m_IPPortMaps;
+    page->SetSize(frame->GetClientSize());
+    page->Layout();
+    page->OnInitPage();
+    CGridListCtrl& grid = page->GetGrid();
+    ASSERT_GT(grid.GetNumberRows(), 0);
+    frame->SetSize(260, 420);
+    frame->Show();
+    Settle(400);
+    frame->SetSize(760, 420);
+    Settle(400);
+    EXPECT_EQ(ColumnsThatDoNotFit(grid), std::vector<std::string>());
+    frame->SetSize(900, 420);
+    Settle(400);
+    EXPECT_EQ(ColumnsThatDoNotFit(grid), std::vector<std::string>());
+
+    // A column the user sized keeps its width.
+    grid.SetColSize(1, 150);
+    wxGridSizeEvent sized(grid.GetId(), wxEVT_GRID_COL_SIZE, &grid, 1);
+    grid.ProcessWindowEvent(sized);
+    frame->SetSize(700, 420);
+    Settle(400);
+    EXPECT_EQ(grid.GetColSize(1), 150);
+    frame->Destroy();
+    Settle(50);
+}
 
 TEST_F(GridListCtrlGui, SheetPagesAndHelp)
 {

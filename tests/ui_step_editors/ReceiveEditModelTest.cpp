@@ -121,6 +121,35 @@ TEST_F(ReceiveEditModelTest, CandidatePCOsAndTheInitialChoice)
     EXPECT_EQ(change->m_NewPCO, T);
 }
 
+TEST_F(ReceiveEditModelTest, ANewPCOStartsFromTheFirstCandidateTheChooserOffers)
+{
+    // The chooser leaves hidden PCOs out of its list: a hidden first candidate would open it on
+    // an empty choice, and only hidden candidates leave nothing to add.
+    struct CUnhide
+    {
+        std::vector<CZuPCO*> pcos;
+        ~CUnhide()
+        {
+            for (CZuPCO* p : pcos)
+                p->ClearFlags(CZuPCO::flagHidden);
+        }
+    } unhide;
+    Expect({Type(D, &query)});
+    CZuReceiveEditModel m = Model();
+    L->AddFlags(CZuPCO::flagHidden);
+    unhide.pcos.push_back(L);
+    EXPECT_EQ(Ids(m.CandidatePCOs(-1)), "L,U,T");
+    EXPECT_EQ(Ids(m.ChoosablePCOs(-1)), "U,T");
+    EXPECT_EQ(m.InitialPCO(0), U);
+    EXPECT_TRUE(m.CanAddPCO());
+    for (CZuPCO* p : {U, T}) {
+        p->AddFlags(CZuPCO::flagHidden);
+        unhide.pcos.push_back(p);
+    }
+    EXPECT_EQ(m.InitialPCO(0), nullptr);
+    EXPECT_FALSE(m.CanAddPCO());
+}
+
 TEST_F(ReceiveEditModelTest, CopiedPCOsTravelByNameAndPasteOnlyCandidates)
 {
     Expect({Type(D, &query)});

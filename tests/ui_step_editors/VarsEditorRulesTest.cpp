@@ -133,6 +133,32 @@ TEST(VariableRules, DefinitionSourceNamesTheIncludesThatDefineAVariable)
     }
 }
 
+TEST(VariableRules, TheEditedInitialTextParsesBackToTheSameValue)
+{
+    // The field shows the display line between edits; the user edits, and the end of the edit
+    // parses, the text form: a display line parsed again would become another value.
+    const struct
+    {
+        CZuDTD* type;
+        const char* typed;
+    } cases[] = {{CZuDTDCharStr::Default(), "127.0.0.1"},
+                 {CZuDTDCharStr::Default(), "say \"hi\" twice"},
+                 {CZuDTDInteger::Default(), "-17"},
+                 {CZuDTDOctetStr::Default(), "0A FF 10"}};
+    for (const auto& c : cases) {
+        CUDVar var = Var("v", c.type);
+        ASSERT_TRUE(ZuVarSetInitialValueFromText(var, 1, c.typed)) << c.typed;
+        const CString edit = ZuVarInitialEditText(var);
+        CUDVar again = Var("v", c.type);
+        ASSERT_TRUE(ZuVarSetInitialValueFromText(again, 1, edit)) << c.typed;
+        EXPECT_EQ(again.GetValueText(), var.GetValueText()) << c.typed;
+    }
+    CUDVar text = Var("v", CZuDTDCharStr::Default());
+    ASSERT_TRUE(ZuVarSetInitialValueFromText(text, 1, "127.0.0.1"));
+    EXPECT_EQ(ZuVarInitialEditText(text), "127.0.0.1");
+    EXPECT_EQ(ZuVarInitialEditText(Var("none", CZuDTDCharStr::Default())), "");
+}
+
 TEST(VariableRules, ScopeText)
 {
     EXPECT_STREQ(ZuVarScopeText(Var("a")).GetString(), "Instance");

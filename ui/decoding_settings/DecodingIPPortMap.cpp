@@ -42,15 +42,6 @@ CDecodingIPPortMap::CDecodingIPPortMap(wxWindow* parent) : CDecodingSettingsPage
     // The page's size: 505 by 309 dialog units of the 8-point dialog font (1.5 by 1.625 pixels
     // each), so that the toolkit's larger default font does not make the sheet outgrow the screen.
     SetMinSize(wxSize(505 * 3 / 2, 309 * 13 / 8));
-    // The columns are sized to their contents once the list has its real width.
-    m_pGrid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        if (m_bInitialised && !m_bColumnsSized && m_pGrid->GetGridWindow()->GetClientSize().x > 0) {
-            m_bColumnsSized = true;
-            CallAfter([this] { m_pGrid->AutoSizeListColumns(kZuPortMapColPorts); });
-        }
-    });
-
     m_pGrid->Bind(ZU_EVT_GRID_BEGINLABELEDIT, &CDecodingIPPortMap::OnBeginLabelEdit, this);
     m_pGrid->Bind(ZU_EVT_GRID_ENDLABELEDIT, &CDecodingIPPortMap::OnEndLabelEdit, this);
     m_pGrid->Bind(ZU_EVT_GRID_ITEMCHANGING, &CDecodingIPPortMap::OnItemChanging, this);
@@ -73,9 +64,9 @@ bool CDecodingIPPortMap::OnInitPage()
         m_pGrid->SetColumnReadOnly(c, true);
     Layout();
     FillList();
-    m_bInitialised = true;
-    m_pGrid->AutoSizeListColumns(kZuPortMapColPorts);
-    m_bColumnsSized = m_pGrid->IsShownOnScreen();
+    // The columns fit their contents with Port(s) taking the rest of the list's width: the width
+    // the list has when the sheet shows, which the toolkit may report after interim ones.
+    m_pGrid->KeepColumnsFitted(kZuPortMapColPorts);
     m_pGrid->SelectRow(0);
     m_pGrid->SetFocus();
     return true;

@@ -57,6 +57,4 @@ private:
     void ShowError(const CString& text);
 
     CGridListCtrl* m_pGrid = nullptr;
-    bool m_bInitialised = false;
-    bool m_bColumnsSized = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/decoding_settings/GridListCtrl.h"
 
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/model/ListRules.h"
 
 #include <wx/control.h>
@@ -209,6 +210,17 @@ CGridListCtrl::CGridListCtrl(wxWindow* parent, int id, const wxPoint& pos, const
     Bind(wxEVT_KEY_DOWN, &CGridListCtrl::OnKeyDown, this);
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CGridListCtrl::OnLabelClick, this);
     Bind(wxEVT_GRID_SELECT_CELL, &CGridListCtrl::OnSelectCell, this);
+    GetGridWindow()->Bind(wxEVT_SIZE, &CGridListCtrl::OnCellAreaSize, this);
+    // A column the user sizes keeps the user's width.
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& e) {
+        e.Skip();
+        m_nFitColumn = -1;
+    });
+    if (ZuUiTraceOn())
+        GetGridColLabelWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            e.Skip();
+            TraceColumns();
+        });
 }
 
 CGridListCtrl::~CGridListCtrl()
@@ -376,17 +388,17 @@ int CGridListCtrl::CheckBoxWidth() const
     return wxRendererNative::Get().GetCheckBoxSize(const_cast<CGridListCtrl*>(this)).x + kCheckGap;
 }
 
-void CGridListCtrl::AutoSizeListColumns(int fillColumn, int firstColumn, int headerColumn)
+std::vector<CColumnMeasure> CGridListCtrl::MeasureColumns(int firstColumn) const
 {
     const int columns = GetNumberCols();
-    if (columns <= 0 || columns > kZuMaxSizedColumns) return;
     const int items = GetNumberRows();
-    wxClientDC dc(GetGridWindow());
+    auto* self = const_cast<CGridListCtrl*>(this);
+    wxClientDC dc(self->GetGridWindow());
     dc.SetFont(GetDefaultCellFont());
     const int margin = 4 * dc.GetTextExtent(" ").x;
-    wxClientDC labelDc(GetGridColLabelWindow());
+    wxClientDC labelDc(self->GetGridColLabelWindow());
     labelDc.SetFont(GetLabelFont());
-    std::vector<CColumnMeasure> measure(static_cast<size_t>(columns));
+    std::vector<CColumnMeasure> measure(static_cast<size_t>(std::max(columns, 0)));
     for (int col = 0; col < columns; ++col) {
         CColumnMeasure& m = measure[size_t(col)];
         m.labelColumn = col == 0;
@@ -395,7 +407,7 @@ void CGridListCtrl::AutoSizeListColumns(int fillColumn, int firstColumn, int hea
         long long sum = 0;
         int widest = 0;
         for (int row = 0; row < items; ++row) {
-            const int w = dc.GetTextExtent(GetCellValue(row, col)).x;
+            const int w = dc.GetTextExtent(self->GetCellValue(row, col)).x;
             sum += w;
             widest = std::max(widest, w);
         }
@@ -403,12 +415,74 @@ void CGridListCtrl::AutoSizeListColumns(int fillColumn, int firstColumn, int hea
         m.itemWidth = items ? ZuAverageItemWidth(sum, items, false, false) + extra : 0;
         m.autoWidth = items ? widest + margin + extra : m.titleWidth;
     }
+    return measure;
+}
+
+void CGridListCtrl::AutoSizeListColumns(int fillColumn, int firstColumn, int headerColumn)
+{
+    const int columns = GetNumberCols();
+    if (columns <= 0 || columns > kZuMaxSizedColumns) return;
+    const std::vector<CColumnMeasure> measure = MeasureColumns(firstColumn);
     const int clientWidth = GetGridWindow()->GetClientSize().x;
     const CColumnChoice choice = ZuChooseColumnWidths(measure, clientWidth, fillColumn, headerColumn);
     BeginBatch();
     for (int col = 0; col < columns; ++col)
         SetColSize(col, std::max(0, choice.widths[size_t(col)]));
     EndBatch();
+}
+
+void CGridListCtrl::KeepColumnsFitted(int fillColumn)
+{
+    m_nFitColumn = fillColumn;
+    m_nFittedWidth = -1;
+    FitColumns();
+}
+
+void CGridListCtrl::FitColumns()
+{
+    if (m_nFitColumn < 0 || m_bFitting) return;
+    const int width = GetGridWindow()->GetClientSize().x;
+    if (width <= 0 || width == m_nFittedWidth) return;
+    m_bFitting = true;
+    m_nFittedWidth = width;
+    AutoSizeListColumns(m_nFitColumn);
+    m_bFitting = false;
+    // The new widths may have shown or hidden a scroll bar, which changes the cell area again.
+    if (GetGridWindow()->GetClientSize().x != m_nFittedWidth) CallAfter([this] { FitColumns(); });
+}
+
+void CGridListCtrl::OnCellAreaSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The cell area's own size event: its width is the one the columns are fitted to (the list's
+    // size event comes before the list has placed its cell area).
+    FitColumns();
+}
+
+void CGridListCtrl::TraceColumns()
+{
+    const int columns = GetNumberCols();
+    const std::vector<CColumnMeasure> measure = MeasureColumns(-1);
+    std::string cols, need, titles;
+    for (int col = 0; col < columns; ++col) {
+        const char* sep = col ? "," : "";
+        cols += sep + std::to_string(GetColSize(col));
+        need += sep + std::to_string(measure[size_t(col)].autoWidth);
+        titles += sep + std::to_string(measure[size_t(col)].titleWidth);
+    }
+    const std::vector<std::pair<const char*, std::string>> fields = {
+        {"id", std::to_string(GetId())},
+        {"client", std::to_string(GetGridWindow()->GetClientSize().x)},
+        {"cols", cols},
+        {"need", need},
+        {"titles", titles},
+        {"rows", std::to_string(GetNumberRows())}};
+    std::string line;
+    for (const auto& [name, value] : fields)
+        line += std::string(name) + "=" + value + ";";
+    if (line == m_lastTrace) return;
+    m_lastTrace = line;
+    ZuUiTrace("grid", fields);
 }
 
 void CGridListCtrl::SetColumnReadOnly(int column, bool readOnly)

@@ -8,6 +8,7 @@
 
 #include "platform/String.h"
 #include "ui/decoding_settings/model/GridRules.h"
+#include "ui/widgets/model/ListRules.h"
 
 #include <wx/grid.h>
 #include <wx/textctrl.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CGridListCtrl;
@@ -115,6 +117,11 @@ public:
     int GetFocusedItem() const;
     // Sizes the columns to their contents; the fill column takes the rest of the client width.
     void AutoSizeListColumns(int fillColumn = -1, int firstColumn = -1, int headerColumn = -1);
+    // Sizes the columns as AutoSizeListColumns does, now and again whenever the width of the
+    // list's cell area changes, until the user sizes a column: the fill column reaches the right
+    // edge at whatever width the list comes to have, in whatever order the toolkit reports the
+    // sizes on the way there.
+    void KeepColumnsFitted(int fillColumn);
 
     // ---- The grid ----
     void SetColumnReadOnly(int column, bool readOnly = true);
@@ -166,6 +173,11 @@ private:
     bool SendEvent(wxEventType type, CGridListEvent& event);
     bool HasCheckBoxes() const { return (m_exStyles & kExCheckBoxes) != 0; }
     int CheckBoxWidth() const;
+    std::vector<CColumnMeasure> MeasureColumns(int firstColumn) const;
+    void OnCellAreaSize(wxSizeEvent& event);
+    void FitColumns();
+    // The observation trace: the column widths as the header paints them.
+    void TraceColumns();
 
     CGridCore m_core;
     long m_exStyles = 0;
@@ -174,4 +186,9 @@ private:
     CInPlaceEdit2* m_pEdit = nullptr;
     unsigned m_nEditSerial = 0;
     bool m_bEnding = false;
+    // KeepColumnsFitted: the fill column (-1: off) and the cell area's width at the last fit.
+    int m_nFitColumn = -1;
+    int m_nFittedWidth = -1;
+    bool m_bFitting = false;
+    std::string m_lastTrace;
 };

@@ -19,6 +19,8 @@
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
+#include <algorithm>
+
 namespace {
 
 namespace Id = ZuFormulaIds;
@@ -130,6 +132,24 @@ BOOL CFormulaDlg::OnInitDialog()
     m_pMath = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(Id::MathDropDown));
     m_pTip = dynamic_cast<wxStaticText*>(FindWindow(Id::Tip));
 
+    // The two buttons below the list show an icon beside their text: each is made as wide as the
+    // toolkit needs for both in its font (the template's width is too narrow for some fonts, and
+    // a button given less draws its content over its neighbour's), keeping the template's gap.
+    auto* variablesList = dynamic_cast<CTAIButton*>(FindWindow(Id::VariablesList));
+    auto* insertElement = dynamic_cast<CTAIButton*>(FindWindow(Id::InsertElement));
+    if (variablesList && insertElement) {
+        const int gap = insertElement->GetPosition().x - variablesList->GetRect().GetRight() - 1;
+        variablesList->SetImage(157, SIZE{16, 16});
+        insertElement->SetImage(201, SIZE{16, 16});
+        int x = variablesList->GetPosition().x;
+        for (CTAIButton* b : {variablesList, insertElement}) {
+            b->InvalidateBestSize();
+            const wxRect r = b->GetRect();
+            b->SetSize(std::max(x, r.x), r.y, std::max(r.width, b->GetBestSize().x), r.height);
+            x = b->GetRect().GetRight() + 1 + gap;
+        }
+    }
+
     // The layout rules.
     AddAnchor(Id::Edit, AnchorTopLeft, AnchorTopRight);
     AddAnchor(Id::Names, AnchorTopLeft, AnchorBottomRight);
@@ -155,15 +175,11 @@ BOOL CFormulaDlg::OnInitDialog()
 
     UpdateData(false);
     FillList();
-    if (auto* vl = dynamic_cast<CTAIButton*>(FindWindow(Id::VariablesList))) {
-        if (m_pVars)
-            vl->Hide();
-        else
-            vl->SetImage(157, SIZE{16, 16});
+    if (variablesList) {
+        if (m_pVars) variablesList->Hide();
         // Without a variables list editor the button has nothing to open.
-        if (!ZuGetStepEditorServices().editVariables) vl->Enable(false);
+        if (!ZuGetStepEditorServices().editVariables) variablesList->Enable(false);
     }
-    if (auto* ie = dynamic_cast<CTAIButton*>(FindWindow(Id::InsertElement))) ie->SetImage(201, SIZE{16, 16});
     ZuSetSmallIcon(this, 349);
 
     for (const ZuFormulaButton& b : ZuFormulaButtons()) {

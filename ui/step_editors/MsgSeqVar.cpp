@@ -19,8 +19,11 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include <strings.h>
 
@@ -173,14 +176,28 @@ BOOL CZuMsgSeqVar::OnInitDialog()
             // A named value shows its display text; the end of the edit takes it.
             const int sel = m_pValue->GetSelection();
             if (sel >= 0) m_pValue->ChangeValue(m_pValue->GetString(unsigned(sel)));
+            m_bValueTyped = true;
             CommitInitialText();
         },
         idValue);
     Bind(
         wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOK(); }, idValue);
+    // Only text the user typed is parsed, once: the field shows the value's display line between
+    // edits, which is no input (a character string's names its length and quotes).
+    m_pValue->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        e.Skip();
+        m_bValueTyped = true;
+    });
+    m_pValue->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        BeginValueEdit();
+    });
     m_pValue->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         e.Skip();
-        if (IsShown() && !m_bGuard) CallAfter([this] { CommitInitialText(); });
+        if (IsShown() && !m_bGuard)
+            CallAfter([this] {
+                if (IsShown()) EndValueEdit();
+            });
     });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
@@ -239,19 +256,62 @@ void CZuMsgSeqVar::Load()
     }
     m_pType->SetSelection(sel);
     m_pType->SyncEditImage();
+    WidenForTypes();
     const int32_t scope = (m_var.m_dwFlags & CZuEngineRecords::CUDVar::flagReadOnly) ? 2
                           : (m_var.m_dwFlags & CZuEngineRecords::CUDVar::flagGlobal) ? 1
                                                                                      : 0;
     m_pScope->SetSelection(scope);
     const bool initialOn = m_var.m_pVal != nullptr || scope == 2;
     m_pInitial->SetValue(initialOn);
-    if (IsSimple(type))
-        m_pValue->ChangeValue(ZuWx(m_var.m_pVal ? m_var.GetValueText() : CString()));
-    else
-        m_pValue->ChangeValue(initialOn ? "Press 'Initialize...' button ->" : "");
+    ShowInitialValue();
     m_pInitial->Enable(type && (IsSimple(type) || m_var.IsDeclaredLikeField()) && scope != 2);
     m_pValue->Enable(initialOn && IsSimple(type));
     FindWindow(idInitialize)->Enable(initialOn && type && !IsSimple(type));
+}
+
+void CZuMsgSeqVar::WidenForTypes()
+{
+    // The toolkit's read-only combo asks for the width of its widest item and, given less, shows
+    // the chosen item cut at its left: the dialog grows (within the screen) until the combo has
+    // the width its types ask, and keeps that as its least width.
+    m_pType->InvalidateBestSize();
+    const int need = m_pType->GetBestSize().x - m_pType->GetSize().x;
+    if (need <= 0 || !m_bInitDone) return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const wxSize size = GetSize();
+    const int grow = std::min(need, area.width - size.x);
+    if (grow <= 0) return;
+    SetMinTrackSize(SIZE{std::max(m_ptMinTrackSize.cx, size.x + grow), m_ptMinTrackSize.cy});
+    SetSize(size.x + grow, size.y);
+    ArrangeLayout();
+}
+
+void CZuMsgSeqVar::ShowInitialValue()
+{
+    const bool initialOn = m_var.m_pVal != nullptr || ZuVarGetScope(m_var) == 2;
+    if (IsSimple(ZuVarGetDTD(m_var)))
+        m_pValue->ChangeValue(ZuWx(m_var.m_pVal ? m_var.GetValueText() : CString()));
+    else
+        m_pValue->ChangeValue(initialOn ? "Press 'Initialize...' button ->" : "");
+    m_bValueTyped = false;
+}
+
+void CZuMsgSeqVar::BeginValueEdit()
+{
+    // The user edits the value's text form, not its display line.
+    if (m_bGuard || m_bValueTyped || !m_pValue->IsEnabled() || !m_var.m_pVal) return;
+    m_pValue->ChangeValue(ZuWx(ZuVarInitialEditText(m_var)));
+    m_pValue->SelectAll();
+}
+
+void CZuMsgSeqVar::EndValueEdit()
+{
+    if (m_bGuard || !m_pValue->IsEnabled()) return;
+    if (m_bValueTyped)
+        CommitInitialText();
+    else
+        ShowInitialValue();
 }
 
 void CZuMsgSeqVar::Save()
@@ -370,10 +430,11 @@ void CZuMsgSeqVar::OnInitialize()
 
 bool CZuMsgSeqVar::CommitInitialText()
 {
-    if (m_bGuard || !m_pValue->IsEnabled()) return true;
+    if (m_bGuard || !m_pValue->IsEnabled() || !m_bValueTyped) return true;
     Save();
     const CString typed = ZuText(m_pValue->GetValue());
-    const CString old = m_var.m_pVal ? m_var.GetValueText() : CString();
+    // The old value is kept as its text form: its display line would not parse back to it.
+    const CString old = ZuVarInitialEditText(m_var);
     const bool hadValue = m_var.m_pVal != nullptr;
     if (ZuVarSetInitialValueFromText(m_var, 1, typed.GetString())) {
         Load();

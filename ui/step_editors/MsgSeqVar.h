@@ -29,13 +29,21 @@ public:
     // Seen by the windows' checks when the dialog shows.
     static void SetOpenedObserver(std::function<void(CZuMsgSeqVar&)> observer);
 
-    // The end-edit of the initial value: the typed text parsed into the variable; false (the old
-    // value back, "Invalid initial value" shown) when it does not parse.
+    // The end-edit of the initial value: the text typed since the field last showed the value is
+    // parsed into the variable (nothing when none was typed); false (the old value back, "Invalid
+    // initial value" shown) when it does not parse.
     bool CommitInitialText();
     void OnOK();
 
 private:
     void Load();
+    // Makes the Type combo as wide as its items ask.
+    void WidenForTypes();
+    // The field shows the initial value's display line (a hint for a structured type).
+    void ShowInitialValue();
+    // Begin- and end-edit of the initial-value field (focus in and out).
+    void BeginValueEdit();
+    void EndValueEdit();
     void Save();
     void FillInitialValues();
     void OnTypeChosen();
@@ -52,6 +60,8 @@ private:
     int32_t m_bFlowchart;
     bool m_bNew;
     bool m_bGuard = false;
+    // Text was typed into the initial-value field since it last showed the value.
+    bool m_bValueTyped = false;
     std::vector<CZuDTD*> m_types;
     // The two field-typed entries of the type list: variables declared like the field "Source
     // Address" of the "Frame" of the PCOs "IPv4" and "IPv6".

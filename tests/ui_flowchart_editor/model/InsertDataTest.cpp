@@ -25,6 +25,12 @@ bool g_busy = false;
 int g_editorCalls = 0;
 bool g_editorAnswer = true;
 
+// The include resolution as far as the variables go: the combined set becomes the own one.
+void ResolveOwnVariables(CZuSDL& model)
+{
+    ZuCopyUDVars(model.m_IncludeDefs.m_AllVars, model.m_Nodes.m_UDVars);
+}
+
 class InsertDataTest : public CStackRegistryTest
 {
 protected:
@@ -367,6 +373,35 @@ TEST_F(InsertDataTest, VariablesOfEveryPastedStepAreMerged)
     CZuDocSDL target;
     ASSERT_TRUE(Paste(target, data, {140, 84}));
     EXPECT_EQ(VarNames(target.m_SDL), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(InsertDataTest, PastedVariablesReachTheCombinedSet)
+{
+    // The Variables list and the compiler's name checks use the combined set: a variable a paste
+    // adds must be there at once, as a fragment or as steps.
+    ZuSheetEditHooks hooks = ZuGetSheetEditHooks();
+    hooks.resolveIncludes = ResolveOwnVariables;
+    ZuSetSheetEditHooks(hooks);
+    CZuDocSDL source;
+    AddVar(source.m_SDL, "host");
+    CZuMSActionSend step(Hello().get());
+    step.m_Assignments.Add(Uses("host"));
+    Select(source, {Place(source, kZuCellSend, 280, 168, 0, &step)});
+    CZuClipData both;
+    ASSERT_TRUE(ZuMakeCopyData(source, both));
+    CZuClipData fragment = both, steps = both;
+    fragment.action.clear();
+    steps.fragment.clear();
+    for (const CZuClipData* data : {&fragment, &steps}) {
+        CZuDocSDL target;
+        AddVar(target.m_SDL, "other");
+        ResolveOwnVariables(target.m_SDL);
+        ASSERT_TRUE(Paste(target, *data, {700, 420}));
+        std::vector<std::string> combined;
+        for (int32_t i = 0; i < target.m_SDL.m_IncludeDefs.m_AllVars.GetCount(); ++i)
+            combined.push_back(target.m_SDL.m_IncludeDefs.m_AllVars.GetAt(i).GetName().GetString());
+        EXPECT_EQ(combined, (std::vector<std::string>{"other", "host"})) << (data == &steps ? "steps" : "fragment");
+    }
 }
 
 TEST_F(InsertDataTest, SequenceStopsAtTheBottomWithAWarning)

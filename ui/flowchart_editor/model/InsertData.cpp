@@ -428,8 +428,13 @@ bool CZuDataInserter::InsertFragment(const CZuSDLFragment& fragment)
     }
 
     const int64_t includes = m_doc.m_SDL.m_Nodes.m_Includes.GetSize();
+    const int32_t ownVars = m_doc.m_SDL.m_Nodes.m_UDVars.GetCount();
     const bool textIncludes = ZuMergeFragmentVariables(m_doc.m_SDL, src, names);
-    if (textIncludes || procStart || includes != m_doc.m_SDL.m_Nodes.m_Includes.GetSize()) ResolveIncludes();
+    // The combined set that the lists and the compiler's name checks use is built by resolving
+    // the includes: variables added to the own set reach it only so.
+    const bool varsAdded = m_doc.m_SDL.m_Nodes.m_UDVars.GetCount() != ownVars;
+    if (textIncludes || procStart || varsAdded || includes != m_doc.m_SDL.m_Nodes.m_Includes.GetSize())
+        ResolveIncludes();
 
     // Pass 1: the copies, then the selected connectors and junctions.
     CZuSDLSheet& target = m_doc.m_SDL.m_Sheets[m_sheet];
@@ -500,7 +505,8 @@ bool CZuDataInserter::InsertSteps(std::vector<std::unique_ptr<CZuMSAction>> step
         added += ZuMergeStepVariables(m_doc.m_SDL, step->m_Vars, names);
     }
     const bool includesChanged = includes != m_doc.m_SDL.m_Nodes.m_Includes.GetSize();
-    if (includesChanged) ResolveIncludes();
+    // Added variables reach the combined set only through the resolution (see InsertFragment).
+    if (includesChanged || added > 0) ResolveIncludes();
 
     bool ok = false;
     if (asSequence)
@@ -514,7 +520,6 @@ bool CZuDataInserter::InsertSteps(std::vector<std::unique_ptr<CZuMSAction>> step
         m_doc.m_SDL.m_Nodes.m_Includes.SetSize(includes);
         ResolveIncludes();
     }
-    (void)added;
     return ok;
 }
 

@@ -234,11 +234,21 @@ CArrayEx<CZuPCO*> CZuReceiveEditModel::CandidatePCOs(int32_t index) const
     return m_work.GetCandidateAdditionalPCOs(index);
 }
 
+CArrayEx<CZuPCO*> CZuReceiveEditModel::ChoosablePCOs(int32_t index) const
+{
+    CArrayEx<CZuPCO*> out;
+    for (CZuPCO* pco : CandidatePCOs(index))
+        if (pco && !pco->IsHidden()) out.Add(pco);
+    return out;
+}
+
 CZuPCO* CZuReceiveEditModel::InitialPCO(int32_t index) const
 {
     if (index >= 0 && index < m_work.m_AdditionalPCOs.GetSize()) return m_work.m_AdditionalPCOs[index];
-    const CArrayEx<CZuPCO*> candidates = CandidatePCOs(-1);
-    return candidates.GetSize() ? candidates[0] : nullptr;
+    // A hidden first candidate (a link layer below IP) would open the chooser on a PCO its list
+    // does not hold: an empty choice.
+    const CArrayEx<CZuPCO*> choosable = ChoosablePCOs(-1);
+    return choosable.GetSize() ? choosable[0] : nullptr;
 }
 
 void CZuReceiveEditModel::SetAdditionalPCO(int32_t index, CZuPCO* pco)

@@ -61,9 +61,12 @@ public:
 
     // ---- additional PCOs ----
     CArrayEx<CZuPCO*> CandidatePCOs(int32_t index) const;
+    // The candidates the chooser can offer: it leaves hidden PCOs out.
+    CArrayEx<CZuPCO*> ChoosablePCOs(int32_t index) const;
+    // The row's PCO, or for a new row the first PCO the chooser offers (none when it offers none).
     CZuPCO* InitialPCO(int32_t index) const;
     // Whether Add can offer a PCO.
-    bool CanAddPCO() const { return CandidatePCOs(-1).GetSize() > 0; }
+    bool CanAddPCO() const { return ChoosablePCOs(-1).GetSize() > 0; }
     void SetAdditionalPCO(int32_t index, CZuPCO* pco);
     // Removes the PCOs of the selected rows (their records from the top); answers how many.
     int32_t DeletePCOs(const std::vector<int32_t>& selected);

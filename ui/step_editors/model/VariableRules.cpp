@@ -1,6 +1,7 @@
 #include "ui/step_editors/model/VariableRules.h"
 
 #include "datatypes/model/DTD.h"
+#include "datatypes/model/DV.h"
 #include "operations/records/VariableRecords.h"
 #include "ui/step_editors/model/NameList.h"
 
@@ -158,4 +159,9 @@ CString ZuVarDefSourceText(const CZuEngineRecords::CUDVar& var, const CArrayEx<C
     for (int64_t i = 0; i < var.m_defSrcs.GetSize(); ++i)
         add(var.m_defSrcs[i]);
     return text;
+}
+
+CString ZuVarInitialEditText(const CZuEngineRecords::CUDVar& var)
+{
+    return var.m_pVal ? var.m_pVal->GetText() : CString();
 }

@@ -16,6 +16,11 @@ CString ZuVarDescriptionListText(const CString& description);
 // "Const" (bit 4), else "Global" (bit 2), else "Instance".
 CString ZuVarScopeText(const CZuEngineRecords::CUDVar& var);
 
+// The text the initial-value field holds while the user edits it: the initial value's text form,
+// which parses back to the same value (the field shows the display line otherwise, which is no
+// input: a character string's shows its length and quotes). Empty without an initial value.
+CString ZuVarInitialEditText(const CZuEngineRecords::CUDVar& var);
+
 // The name check of the variable editor's OK: the edited variable (name already set) against
 // the set shown by the list (row: its row there, -1 for a new one). Empty when the name may be
 // used, else the message to show.

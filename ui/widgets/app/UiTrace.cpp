@@ -2,12 +2,25 @@
 
 #include "ui/widgets/app/CommandIds.h"
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/ctrlsub.h>
+#include <wx/dialog.h>
 #include <wx/eventfilter.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/textentry.h>
+#include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -67,11 +80,133 @@ std::string MenuTitle(wxMenu& menu)
     return menu.GetTitle().empty() ? "popup" : std::string(menu.GetTitle().utf8_str());
 }
 
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// The text a user reads in a control: an edit's or a combo's text, a list's selected entry, a
+// check box's state; empty for other controls.
+std::string ControlValue(wxWindow& w)
+{
+    if (auto* check = dynamic_cast<wxCheckBox*>(&w)) return check->GetValue() ? "1" : "0";
+    if (auto* radio = dynamic_cast<wxRadioButton*>(&w)) return radio->GetValue() ? "1" : "0";
+    if (auto* entry = dynamic_cast<wxTextEntry*>(&w)) return Utf8(entry->GetValue());
+    if (auto* items = dynamic_cast<wxItemContainerImmutable*>(&w)) return Utf8(items->GetStringSelection());
+    return std::string();
+}
+
+void AppendControl(std::string& line, wxWindow& w)
+{
+    // A hidden control may have no window of the toolkit's to place on the screen.
+    const bool shown = w.IsShownOnScreen();
+    const wxRect r = shown ? w.GetScreenRect() : wxRect(wxPoint(-1, -1), w.GetSize());
+    const wxSize best = w.GetBestSize();
+    line += "{\"id\":" + std::to_string(w.GetId()) + ",\"cls\":" + ZuJsonText(Utf8(w.GetClassInfo()->GetClassName())) +
+            ",\"label\":" + ZuJsonText(Utf8(w.GetLabel())) + ",\"value\":" + ZuJsonText(ControlValue(w));
+    if (auto* list = dynamic_cast<wxListCtrl*>(&w)) {
+        line += ",\"count\":" + std::to_string(list->GetItemCount());
+        if (list->InReportView()) {
+            line += ",\"rows\":[";
+            const int rows = std::min(list->GetItemCount(), 200);
+            for (int row = 0; row < rows; ++row) {
+                std::string text;
+                for (int col = 0; col < list->GetColumnCount(); ++col) {
+                    if (col) text += '\t';
+                    text += Utf8(list->GetItemText(row, col));
+                }
+                line += (row ? "," : "") + ZuJsonText(text);
+            }
+            line += "]";
+        }
+    } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(&w)) {
+        line += ",\"count\":" + std::to_string(items->GetCount());
+    }
+    line += ",\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) + ",\"w\":" + std::to_string(r.width) +
+            ",\"h\":" + std::to_string(r.height) + ",\"bw\":" + std::to_string(best.x) +
+            ",\"bh\":" + std::to_string(best.y) + ",\"shown\":" + (shown ? "1" : "0") +
+            ",\"enabled\":" + (w.IsEnabled() ? "1" : "0") + "}";
+}
+
+void AppendControls(std::string& line, wxWindow& parent, bool& first)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (dynamic_cast<wxControl*>(child)) {
+            if (!first) line += ",";
+            first = false;
+            AppendControl(line, *child);
+        }
+        AppendControls(line, *child, first);
+    }
+}
+
+// The dialogs whose trace waits for the next idle time (by object: a dialog being destroyed is no
+// longer a dialog when its destroy event comes).
+std::set<const wxObject*>& PendingDialogs()
+{
+    static std::set<const wxObject*> pending;
+    return pending;
+}
+
+void TraceDialogWhenIdle(wxDialog* dialog)
+{
+    if (!PendingDialogs().insert(dialog).second) return;
+    // A dialog destroyed before then drops the call with its other pending events.
+    dialog->CallAfter([dialog] {
+        PendingDialogs().erase(dialog);
+        if (!dialog->IsShown()) return;
+#ifdef __WXGTK__
+        // A dialog whose showing the toolkit defers (until the window manager tells its frame) has
+        // no place on the screen yet; its showing sizes it, and that traces it.
+        if (!dialog->GTKGetDrawingWindow()) return;
+#endif
+        ZuUiTraceWindow("dialog", *dialog);
+    });
+}
+
+// The events of a user's action on a dialog's controls (not the updates the dialog runs itself
+// when idle, which would trace it on every idle time).
+bool IsUserAction(wxEventType type)
+{
+    static const wxEventType actions[] = {wxEVT_BUTTON,
+                                          wxEVT_CHECKBOX,
+                                          wxEVT_RADIOBUTTON,
+                                          wxEVT_CHOICE,
+                                          wxEVT_COMBOBOX,
+                                          wxEVT_TEXT,
+                                          wxEVT_TEXT_ENTER,
+                                          wxEVT_LISTBOX,
+                                          wxEVT_LISTBOX_DCLICK,
+                                          wxEVT_LIST_ITEM_SELECTED,
+                                          wxEVT_LIST_ITEM_DESELECTED,
+                                          wxEVT_LIST_ITEM_ACTIVATED,
+                                          wxEVT_SET_FOCUS,
+                                          wxEVT_KILL_FOCUS};
+    return std::find(std::begin(actions), std::end(actions), type) != std::end(actions);
+}
+
 class CMenuTraceFilter : public wxEventFilter
 {
 public:
     int FilterEvent(wxEvent& event) override
     {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_DESTROY) {
+            PendingDialogs().erase(event.GetEventObject());
+            return Event_Skip;
+        }
+        if (type == wxEVT_SHOW || type == wxEVT_SIZE) {
+            auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject());
+            if (dialog && (type == wxEVT_SIZE || static_cast<wxShowEvent&>(event).IsShown()))
+                TraceDialogWhenIdle(dialog);
+            return Event_Skip;
+        }
+        // What the user does in a dialog may change what its controls show.
+        if (IsUserAction(type))
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                if (auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(window)))
+                    if (dialog->IsShown()) TraceDialogWhenIdle(dialog);
         // The item the keys or the mouse move to in an open menu.
         if (event.GetEventType() == wxEVT_MENU_HIGHLIGHT) {
             const int id = static_cast<wxMenuEvent&>(event).GetMenuId();
@@ -166,5 +301,15 @@ void ZuUiTraceMenu(const std::string& title, wxMenu& menu)
                 ",\"sub\":" + (item->GetSubMenu() ? "1" : "0") +
                 ",\"bitmap\":" + (item->GetBitmap().IsOk() ? "1" : "0") + "}";
     }
+    Write(line + "]}");
+}
+
+void ZuUiTraceWindow(const char* kind, wxWindow& window)
+{
+    if (!ZuUiTraceOn()) return;
+    std::string line =
+        "{\"t\":" + ZuJsonText(kind) + ",\"title\":" + ZuJsonText(Utf8(window.GetLabel())) + ",\"controls\":[";
+    bool first = true;
+    AppendControls(line, window, first);
     Write(line + "]}");
 }

@@ -2,7 +2,8 @@
 // MARLOWIN_UI_TRACE, the program appends one JSON object per line there for what a user sees but a
 // test driving it from outside cannot read back: a menu as it opens (each item's text, enabled
 // and checked state, then the item the keys move to), the text of a message box, a status-bar
-// text. Without the variable nothing is written and nothing costs more than one look at a flag.
+// text, the controls of a dialog as it shows. Without the variable nothing is written and nothing
+// costs more than one look at a flag.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class wxMenu;
+class wxWindow;
 
 // Whether the trace is on.
 bool ZuUiTraceOn();
@@ -22,8 +24,20 @@ void ZuUiTrace(const char* kind, const std::vector<std::pair<const char*, std::s
 // (not the toolkit's) are written.
 void ZuUiTraceMenu(const std::string& title, wxMenu& menu);
 
-// Traces every menu as it opens (menu bar menus, their submenus and popup menus); the application
-// base installs it at its construction when the trace is on and removes it at its end.
+// A window's controls as they show now: {"t":kind,"title":...,"controls":[{"id":..,"cls":..,
+// "label":..,"value":..,"count":..,"rows":[..],"x":..,"y":..,"w":..,"h":..,"bw":..,"bh":..,
+// "shown":..,"enabled":..},...]}, every control below the window (not those of other top-level
+// windows) in creation order: its place on the screen, the size its content asks for (bw, bh:
+// the toolkit's best size; a control given less shows its content cut or overflowing), its
+// text (an edit's or a combo's text, a list's selected entry, a check box's state "1" or "0"),
+// the number of entries of a list and, of a report list, its rows (the columns joined by tabs).
+void ZuUiTraceWindow(const char* kind, wxWindow& window);
+
+// Traces every menu as it opens (menu bar menus, their submenus and popup menus) and every dialog
+// once it shows, after each change of its size and after each command and focus change in it
+// ("dialog", see ZuUiTraceWindow; written once when the event loop is next idle, so that the
+// dialog's layout is done); the application base installs it at its construction when the trace
+// is on and removes it at its end.
 void ZuInstallUiTraceFilter(bool install);
 
 // JSON text of a UTF-8 string, with its quotes.
