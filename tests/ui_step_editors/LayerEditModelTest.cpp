@@ -11,7 +11,7 @@
 #include "stack/provider/ProviderState.h"
 #include "stack/send/SendPDUTree.h"
 #include "tests/flowchart/sequence/SmallStackFixture.h"
-#include "tests/support/OctetBits.h"
+#include "tests/ui_step_editors/ProtocolSetSends.h"
 #include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
@@ -332,47 +332,12 @@ TEST(LayerEditModelOnTheProtocolSet, SafeDeleteKeepsTheBytesInTheLowerLayer)
 
 } // namespace
 
-// The types offered below a layer that carries a PDU: for a DNS query imported from a capture
-// (dig's query to a resolver on the loopback, as the capture export puts it into a 'TCP/IP
-// Control' "Data Request") and for the NTP message of a drawn Send. Among the carriers tried are
-// the TLS records, whose value check holds a registered-type condition that has no conform rule of
-// its own: the search answers, in the carriers' order.
+// The types offered below a layer that carries a PDU: for a DNS query imported from a capture and
+// for the NTP message of a drawn Send. Among the carriers tried for the query are the TLS records,
+// whose value check holds a registered-type condition that has no conform rule of its own: the
+// search answers, in the carriers' order.
 
 namespace {
-
-std::unique_ptr<CZuDV> ImportedDNSQuery(CZuDataTypeRegistry& reg, std::vector<BYTE>* octets)
-{
-    // dig @127.0.0.1 a.marlowin.test A: the question and an OPT record with a client cookie.
-    const std::vector<int> query = {0x38, 0x82, 0x01, 0x20, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x61,
-                                    0x08, 0x6d, 0x61, 0x72, 0x6c, 0x6f, 0x77, 0x69, 0x6e, 0x04, 0x74, 0x65, 0x73, 0x74,
-                                    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x29, 0x04, 0xd0, 0x00, 0x00, 0x00, 0x00,
-                                    0x00, 0x0c, 0x00, 0x0a, 0x00, 0x08, 0xa8, 0x26, 0x0a, 0x72, 0xaa, 0x13, 0xff, 0xbe};
-    const CZuDTD* type = reg.FindPCO("DNS")->FindRegisteredType("Query")->GetType();
-    std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
-    int32_t end = 0;
-    type->DecodeValSpecific(v.get(), testsupport::FromOctets(query), end, 0);
-    EXPECT_EQ(end, static_cast<int32_t>(query.size() * 8));
-    octets->assign(query.begin(), query.end());
-    return v;
-}
-
-void ImportedSend(CZuDataTypeRegistry& reg, CZuMSActionSend& send)
-{
-    std::unique_ptr<CZuDV> request(
-        reg.FindPCO("TCP/IP Control")->FindRegisteredType("Data Request")->GetType()->CreateDV(16, nullptr, -1));
-    ZuSetMbrInt(request.get(), "Protocol", 17);
-    for (const auto& [member, port] : {std::pair{"Local Address", 40000}, std::pair{"Remote Address", 53}}) {
-        CZuDV* address = ZuMbr(request.get(), member);
-        ZuSetMbrInt(address, "Family", 2);
-        CZuDVRef(address).GetSubValByName("IP Address").FromStr("127.0.0.1");
-        ZuSetMbrInt(address, "Port", port);
-    }
-    std::vector<BYTE> octets;
-    std::unique_ptr<CZuDV> query = ImportedDNSQuery(reg, &octets);
-    ZuSetMbrOctets(request.get(), "Data", octets.data(), static_cast<uint32_t>(octets.size()));
-    send.m_PDUTree.SetValue(request.release());
-    send.m_PDUTree.InsertChild(new CZuPDUNode(query.release()));
-}
 
 std::string TypeNames(const CArrayEx<const CZuDTD*>& types)
 {
@@ -387,6 +352,9 @@ TEST(LayerEditModelOnTheProtocolSet, TheCarriersOfImportedAndDrawnSendsAreFound)
     CPr_NWK& provider = ZuProtocolSetUp();
     CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
     ZuSetCurrentRegistry(&provider.GetRegistry());
+    int32_t decoded = 0;
+    sendtest::DecodedDigQuery(provider.GetRegistry(), &decoded);
+    EXPECT_EQ(decoded, static_cast<int32_t>(sendtest::DigQueryOctets().size() * 8));
     struct Case
     {
         const char* name;
@@ -394,14 +362,9 @@ TEST(LayerEditModelOnTheProtocolSet, TheCarriersOfImportedAndDrawnSendsAreFound)
         const char* carriers;
     };
     const std::vector<Case> cases = {
-        {"imported DNS query", [&](CZuMSActionSend& s) { ImportedSend(provider.GetRegistry(), s); },
+        {"imported DNS query", [&](CZuMSActionSend& s) { sendtest::ImportedDNSSend(provider.GetRegistry(), s); },
          "TCP/IP Control.Data Request|UDP.Frame"},
-        {"drawn NTP message",
-         [&](CZuMSActionSend& s) {
-             CZuSDL example;
-             ZuBuildNTPPollExample(example, provider);
-             s = CZuMSActionSend(example.m_Nodes.m_Sends[0]->m_Action);
-         },
+        {"drawn NTP message", [&](CZuMSActionSend& s) { sendtest::DrawnNTPSend(provider, s); },
          "TCP/IP Control.Data Request|UDP.Frame"},
     };
     for (const Case& c : cases) {
