@@ -901,9 +901,11 @@ BOOL ZuConformDC(CZuDC* dc, CZuDV* val)
 // The checking layer's members of the constraint classes: each class checks and conforms by
 // its own rules.
 
-BOOL CZuDC::Conform(CZuDV* val)
+// A constraint that knows no way to adjust a value leaves it alone and answers yes (its kinds
+// that can adjust a value override this).
+BOOL CZuDC::Conform(CZuDV*)
 {
-    return ZuConformDC(this, val);
+    return TRUE;
 }
 
 BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const

@@ -27,3 +27,11 @@ private:
     CString m_strRegistryKey;
     CString m_strProfileName;
 };
+
+// Reports the error being handled, whatever its kind, as ProcessWndProcException reports the
+// class library's errors: the trace line, then the box of its text with the warning icon; the
+// program goes on. Only inside a catch block. A standard error says its what() (running out of
+// memory says so as CMemoryException does); any other error, or one without a text, says
+// "An unknown error has occurred"; every text loses its final dots and blanks. An error met while
+// such a box is showing (one that a paint under the box raises again, say) is traced only.
+void ZuReportCurrentException();

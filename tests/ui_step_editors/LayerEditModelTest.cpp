@@ -11,6 +11,7 @@
 #include "stack/provider/ProviderState.h"
 #include "stack/send/SendPDUTree.h"
 #include "tests/flowchart/sequence/SmallStackFixture.h"
+#include "tests/ui_step_editors/ProtocolSetSends.h"
 #include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,54 @@ TEST(LayerEditModelOnTheProtocolSet, SafeDeleteKeepsTheBytesInTheLowerLayer)
             EXPECT_EQ(bytes, 48);
         else
             EXPECT_EQ(bytes, 0);
+    }
+    ZuSetCurrentRegistry(old);
+}
+
+} // namespace
+
+// The types offered below a layer that carries a PDU: for a DNS query imported from a capture and
+// for the NTP message of a drawn Send. Among the carriers tried for the query are the TLS records,
+// whose value check holds a registered-type condition that has no conform rule of its own: the
+// search answers, in the carriers' order.
+
+namespace {
+
+std::string TypeNames(const CArrayEx<const CZuDTD*>& types)
+{
+    std::string out;
+    for (const CZuDTD* t : types)
+        out += (out.empty() ? "" : "|") + std::string(CZuGnrlzdPDUType(t).GetName().GetString());
+    return out;
+}
+
+TEST(LayerEditModelOnTheProtocolSet, TheCarriersOfImportedAndDrawnSendsAreFound)
+{
+    CPr_NWK& provider = ZuProtocolSetUp();
+    CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&provider.GetRegistry());
+    int32_t decoded = 0;
+    sendtest::DecodedDigQuery(provider.GetRegistry(), &decoded);
+    EXPECT_EQ(decoded, static_cast<int32_t>(sendtest::DigQueryOctets().size() * 8));
+    struct Case
+    {
+        const char* name;
+        std::function<void(CZuMSActionSend&)> build;
+        const char* carriers;
+    };
+    const std::vector<Case> cases = {
+        {"imported DNS query", [&](CZuMSActionSend& s) { sendtest::ImportedDNSSend(provider.GetRegistry(), s); },
+         "TCP/IP Control.Data Request|UDP.Frame"},
+        {"drawn NTP message", [&](CZuMSActionSend& s) { sendtest::DrawnNTPSend(provider, s); },
+         "TCP/IP Control.Data Request|UDP.Frame"},
+    };
+    for (const Case& c : cases) {
+        CZuMSActionSend send;
+        c.build(send);
+        ASSERT_EQ(send.m_PDUTree.GetChildCount(), 1) << c.name;
+        CZuMSChanges changes;
+        CZuLayerEditModel model(send, changes, nullptr);
+        EXPECT_EQ(TypeNames(model.AllowedTypes(&send.m_PDUTree, false)), c.carriers) << c.name;
     }
     ZuSetCurrentRegistry(old);
 }

@@ -7,7 +7,9 @@
 #include "app/core/ProfileLayout.h"
 #include "app/core/Settings.h"
 #include "flowchart/model/SDL.h"
+#include "foundation/errors/ExceptionEx.h"
 #include "foundation/system/TickCount.h"
+#include "foundation/system/WinAppEx1.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/WaitDialog.h"
@@ -16,6 +18,8 @@
 #include "ui/app/ZuToolBar.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/app.h>
@@ -27,8 +31,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -250,6 +256,7 @@ CZuApp::CZuApp()
     }
     // The framework's New and Open.
     Bind(wxEVT_MENU, &CZuApp::OnCommand, this, kFileNew, kFileOpen);
+    if (const char* probe = ZuUiTraceOn() ? std::getenv("MARLOWIN_UI_FAULT") : nullptr) m_faultProbe = probe;
     // The main loop's idle time has the include check too (the run's pump calls OnIdle).
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         IdleIncludeCheck();
@@ -373,6 +380,61 @@ void CZuApp::IdleIncludeCheck()
     m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
         return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
     });
+}
+
+bool CZuApp::OnExceptionInMainLoop()
+{
+    ZuReportCurrentException();
+    return true;
+}
+
+namespace {
+
+[[noreturn]] void RaiseProbeFault(const std::string& kind)
+{
+    if (kind == "library") {
+        CExceptionEx e;
+        e.SetMessageText("The fault probe raised a class-library error.");
+        throw e;
+    }
+    if (kind == "standard") throw std::runtime_error("The fault probe raised a standard error.");
+    throw 0;
+}
+
+} // namespace
+
+int CZuApp::FilterEvent(wxEvent& event)
+{
+    if (m_faultProbe.empty() || event.GetEventType() != wxEVT_MENU || event.GetId() != ZuToWxId(ZuCmd::About))
+        return CWinAppEx2::FilterEvent(event);
+    const size_t colon = m_faultProbe.find(':');
+    const std::string kind = m_faultProbe.substr(0, colon);
+    if (colon != std::string::npos && m_faultProbe.compare(colon + 1, std::string::npos, "queued") == 0)
+        CallAfter([kind] { RaiseProbeFault(kind); });
+    else
+        RaiseProbeFault(kind);
+    return Event_Processed;
+}
+
+void CZuApp::ProcessPendingEvents()
+{
+    // The toolkit runs queued calls and events from its idle time, outside the guard it keeps
+    // around the handlers of the events it dispatches itself.
+    try {
+        CWinAppEx2::ProcessPendingEvents();
+    } catch (...) {
+        ZuReportCurrentException();
+    }
+}
+
+void CZuApp::OnUnhandledException()
+{
+    // A box belongs to the user-interface thread; another thread's error is only written out.
+    if (!wxThread::IsMain()) {
+        CWinAppEx2::OnUnhandledException();
+        return;
+    }
+    ZuReportCurrentException();
 }
 
 BOOL CZuApp::OnIdle(LONG count)

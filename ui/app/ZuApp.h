@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CZuCmdLineInfo;
 class CZuFlowchartDocument;
@@ -87,6 +88,19 @@ public:
     BOOL OnIdle(LONG count) override;
     void IdleIncludeCheck();
 
+    // An error of any kind that an event handler let escape ends in the box of its text
+    // (ZuReportCurrentException) and the program goes on: in the handlers the toolkit calls, in
+    // the calls queued for later (CallAfter, queued events) and in the program's own pump. One
+    // that escapes the loop itself is reported before the program ends.
+    bool OnExceptionInMainLoop() override;
+    void ProcessPendingEvents() override;
+    void OnUnhandledException() override;
+    // The acceptance suite's fault probe (only while its observation trace is on): with
+    // MARLOWIN_UI_FAULT naming a kind, Help > About raises an error of that kind ("library": a
+    // class-library error, "standard", "unknown"; after ":queued" from a call queued for later)
+    // instead of showing its box, so that the suite sees what such an error ends in.
+    int FilterEvent(wxEvent& event) override;
+
     // The main frame's close: during a run the stop is asked first and the frame closes once the
     // engine has returned (the event is vetoed until then).
     void OnFrameClose(wxCloseEvent& event);
@@ -103,6 +117,7 @@ private:
     std::unique_ptr<CHost> m_pHost;
     std::unique_ptr<CZuRunDriver> m_pDriver;
     CZuSettings* m_pSettings = nullptr;
+    std::string m_faultProbe;
 };
 
 // The application object; null when the program runs without one.

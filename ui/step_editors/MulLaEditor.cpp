@@ -13,6 +13,7 @@
 #include "ui/step_editors/model/ReceiveAssEditorHook.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
 #include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/controls/ListCtrlEx.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
@@ -256,6 +257,15 @@ BOOL CZuMulLaEditor::OnInitDialog()
             },
             id);
 
+    // Screen places are known once the window manager has shown the dialog.
+    if (ZuUiTraceOn())
+        Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+            if (e.GetActive() && !m_bOnScreen) {
+                m_bOnScreen = true;
+                CallAfter([this] { TraceLayers(); });
+            }
+            e.Skip();
+        });
     m_bClipAsses = ClipboardHasAsses();
     m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (!wxTheClipboard->IsOpened()) m_bClipAsses = ClipboardHasAsses();
@@ -445,6 +455,34 @@ void CZuMulLaEditor::OnIdleUpdate()
     const CString text = CZuReceiveEditModel::DisableText(Work().m_Assignments, AssSelection());
     if (auto* b = dynamic_cast<wxButton*>(FindWindow(idAssDisable)))
         if (b->GetLabel() != text.GetString()) b->SetLabel(text.GetString());
+    if (ZuUiTraceOn()) TraceLayers();
+}
+
+void CZuMulLaEditor::TraceLayers()
+{
+    // The acceptance suite's observation trace ("layers"): the list view's rows (their texts and
+    // screen rectangles, the selected one) and where the Edit... button is, when they changed.
+    if (!m_pList || !m_bOnScreen) return;
+    std::string rows;
+    for (long i = 0; i < m_pList->GetItemCount(); ++i) {
+        wxRect r;
+        if (!m_pList->GetItemRect(i, r)) continue;
+        const wxPoint at = m_pList->ClientToScreen(r.GetTopLeft());
+        std::string text;
+        for (int c = 0; c < m_pList->GetColumnCount(); ++c)
+            text += std::string(c ? "  " : "") + std::string(m_pList->GetItemText(i, c).utf8_str());
+        rows += std::string(rows.empty() ? "" : ",") + "{\"text\":" + ZuJsonText(text) + ",\"at\":\"" +
+                std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(r.width) + "," +
+                std::to_string(r.height) + "\"}";
+    }
+    const long selected = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    wxRect edit;
+    if (wxWindow* w = FindWindow(idEdit)) edit = w->GetScreenRect();
+    const std::string at = std::to_string(edit.x + edit.width / 2) + "," + std::to_string(edit.y + edit.height / 2);
+    const std::string line = rows + "|" + std::to_string(selected) + "|" + at;
+    if (line == m_lastTrace) return;
+    m_lastTrace = line;
+    ZuUiTrace("layers", {{"rows", "[" + rows + "]"}, {"selected", std::to_string(selected)}, {"edit_at", at}});
 }
 
 void CZuMulLaEditor::Tell(const CString& text)

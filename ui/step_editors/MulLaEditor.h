@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CListCtrlEx;
@@ -100,6 +101,7 @@ public:
 
 private:
     void Refresh();
+    void TraceLayers();
     void FillLayers();
     void FillRecords();
     void ShowView();
@@ -110,6 +112,8 @@ private:
 
     std::unique_ptr<CZuLayerEditModel> m_model;
     CZuMSChanges m_noChanges; // the records' list when the caller gave none
+    std::string m_lastTrace;
+    bool m_bOnScreen = false;
     CZuWZControlLastUsed m_wizardControl;
     bool m_bTreeView = false;
     bool m_bViewChosen = false;

@@ -284,6 +284,28 @@ TEST_F(ConstraintCheck, LogicalCombinations)
     EXPECT_EQ(5, w->GetVal());
 }
 
+// A constraint that knows no way to adjust a value (a negation, or a kind of its own that only
+// checks) leaves the value alone and answers yes, alone and inside an And or an Or.
+TEST_F(ConstraintCheck, ConformOfAConstraintWithoutARuleAnswersYes)
+{
+    class COnlyChecks : public CZuDC
+    {
+    public:
+        BOOL Check(const CZuDV*, DWORD) const override { return FALSE; }
+        void Describe(CZuFormattedList&) const override {}
+    };
+    COnlyChecks onlyChecks;
+    CZuDCNot negation(CZuDCTrue::Default());
+    CZuDCAnd both(&negation, &onlyChecks);
+    CZuDCOr either(&onlyChecks, &negation);
+    for (CZuDC* dc : std::initializer_list<CZuDC*>{&onlyChecks, &negation, &both, &either}) {
+        auto v = Int(5);
+        EXPECT_TRUE(dc->Conform(v.get()));
+        EXPECT_TRUE(ZuConformDC(dc, v.get()));
+        EXPECT_EQ(5, v->GetVal());
+    }
+}
+
 TEST_F(ConstraintCheck, RangeConformStoresFirstPermittedNumber)
 {
     CZuDCIntRange r(CZuRangeInt(ZU_RANGE_CLOSED | ZU_RANGE_MIN_EXCL, 10, 20));

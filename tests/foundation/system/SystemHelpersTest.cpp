@@ -1,3 +1,4 @@
+#include "foundation/errors/ExceptionEx.h"
 #include "foundation/system/LibraryLoader.h"
 #include "foundation/system/ProgressEstimate.h"
 #include "foundation/system/SystemErrors.h"
@@ -10,7 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <netdb.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 TEST(SystemErrors, SocketErrorTextNamesKnownCodesOnceFilled)
@@ -210,4 +214,82 @@ TEST(WinAppEx1, KeepsKeyAndProfileAndReportsEscapedErrors)
     app.ProcessWndProcException(error, "click");
     ZuSetMessageBoxHook(nullptr);
     EXPECT_FALSE(g_boxText.IsEmpty());
+}
+
+// An error of any kind that escaped an event handler ends in one box of its text, and the caller
+// goes on; a second error met while that box shows (a paint under it fails again) shows none.
+namespace {
+std::vector<std::pair<std::string, UINT>> g_boxes;
+std::function<void()> g_underBox;
+int RecordEveryBox(const char* text, UINT type, int defaultAnswer)
+{
+    g_boxes.emplace_back(text, type);
+    if (g_underBox) g_underBox();
+    return defaultAnswer;
+}
+
+void Raise(int kind)
+{
+    switch (kind) {
+    case 0: {
+        CExceptionEx e;
+        e.SetMessageText("using undefined value.");
+        throw e;
+    }
+    case 1: throw CFileException(CFileException::fileNotFound, -1, "/tmp/none.qdl");
+    case 2: throw std::runtime_error("a standard error.\n");
+    case 3: throw std::bad_alloc();
+    case 4: throw CExceptionEx();
+    default: throw 42;
+    }
+}
+} // namespace
+
+TEST(WinAppEx1, AnErrorOfAnyKindEndsInOneBoxOfItsText)
+{
+    struct Case
+    {
+        int kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "using undefined value"}, {1, "/tmp/none.qdl was not found"},   {2, "a standard error"},
+        {3, "Out of memory"},         {4, "An unknown error has occurred"}, {5, "An unknown error has occurred"}};
+    ZuSetMessageBoxHook(&RecordEveryBox);
+    for (const Case& c : cases) {
+        g_boxes.clear();
+        try {
+            Raise(c.kind);
+        } catch (...) {
+            ZuReportCurrentException();
+        }
+        ASSERT_EQ(g_boxes.size(), 1u) << c.kind;
+        EXPECT_EQ(g_boxes[0].first, c.text) << c.kind;
+        EXPECT_EQ(g_boxes[0].second, 0x30u) << c.kind;
+    }
+    g_boxes.clear();
+    g_underBox = [] {
+        g_underBox = nullptr;
+        try {
+            Raise(2);
+        } catch (...) {
+            ZuReportCurrentException();
+        }
+    };
+    try {
+        Raise(5);
+    } catch (...) {
+        ZuReportCurrentException();
+    }
+    ZuSetMessageBoxHook(nullptr);
+    EXPECT_EQ(g_boxes.size(), 1u);
+    // The next error after the box closed shows its own again.
+    ZuSetMessageBoxHook(&RecordEveryBox);
+    try {
+        Raise(2);
+    } catch (...) {
+        ZuReportCurrentException();
+    }
+    ZuSetMessageBoxHook(nullptr);
+    EXPECT_EQ(g_boxes.size(), 2u);
 }

@@ -3,6 +3,7 @@
 // the place of a multi-line edit.
 #include "tests/ui_step_editors/pdu_wizard/PacketTreeFixture.h"
 
+#include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
 
 using namespace wizardtest;
@@ -174,4 +175,37 @@ TEST(FitMultiLineEdit, LinesGiveBorderHeightAndScrollBar)
         EXPECT_EQ(fit.border, c.border) << c.lines;
         EXPECT_EQ(fit.vScroll, c.scroll) << c.lines;
     }
+}
+
+// A socket address whose optional Port has no default: ticking it makes an undefined number, and
+// the text typed (or pasted) into it is checked and taken over like any other.
+TEST_F(PacketTree, AFieldJustTickedTakesTypedText)
+{
+    static CZuDTDInteger port(FALSE, 16, TRUE, 0);
+    static CZuDTDStruct address;
+    if (address.GetMbrCount() == 0) address.AddMbr(CZuIdentified("Port"), &port, TRUE, nullptr);
+    value = address.CreateDV(0, nullptr, -1).release();
+    OpenValue(0, "Address");
+    core.TogglePresence(Row({"Port"}));
+    ASSERT_NE(core.RowValue(Row({"Port"})), nullptr);
+    EXPECT_EQ(Text(Row({"Port"}), 1), "[undefined]");
+    struct Case
+    {
+        const char* text;
+        bool red;
+    };
+    ASSERT_EQ(core.BeginEdit(Row({"Port"})).kind, ZuInPlaceKind::Edit);
+    for (const Case& c : {Case{"1", false}, Case{"zz", true}, Case{"70000", true}, Case{"53", false}}) {
+        core.OnEditTextChanged(c.text);
+        EXPECT_EQ(core.GetEditTextColor(), c.red ? kZuWzInvalidText : 0) << c.text;
+    }
+    // A refused text asks; Yes keeps the field undefined.
+    host.answers = {IDYES};
+    EXPECT_EQ(core.EndEdit(true, false, "zz"), End::Refused);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].rfind("Can't set value to \"Port\".\nCause: ", 0), 0u) << host.boxes[0];
+    EXPECT_EQ(Text(Row({"Port"}), 1), "[undefined]");
+    core.BeginEdit(Row({"Port"}));
+    EXPECT_EQ(core.EndEdit(true, false, "1"), End::Closed);
+    EXPECT_EQ(dnstest::Num(value, "Port"), 1);
 }

@@ -1,6 +1,7 @@
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
 
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/controls/MessageBox.h"
@@ -11,6 +12,8 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+
+#include <functional>
 
 namespace {
 
@@ -115,6 +118,11 @@ bool CZuPacketParasitic::Create(wxWindow* parent, wxWindowID id)
             e.Check(m_core->IsRawDataTicked());
         },
         ZuToWxId(ZU_ID_OVERWRITE_RAW));
+    if (ZuUiTraceOn())
+        m_pTreeHandler->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            TraceRows();
+            e.Skip();
+        });
     GetTreeView()->PushEventHandler(m_pTreeHandler);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
@@ -441,6 +449,47 @@ void CZuPacketParasitic::OnEditorKey(wxKeyEvent& e)
         return;
     }
     e.Skip();
+}
+
+// ---- Observation trace ----
+
+void CZuPacketParasitic::TraceRows()
+{
+    // Each row shown (the root and the rows below expanded ones): its name and value texts, depth,
+    // whether it has rows below and shows them, the screen rectangles of its Name and Value cells
+    // and of its presence icon (none: -1).
+    std::string rows;
+    const auto point = [](const wxPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+    const std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM row, int depth) {
+        for (; row; row = row->next) {
+            RECT name{}, value{};
+            if (!GetCellRect(row, 0, &name) || !GetCellRect(row, 1, &value)) continue;
+            wxPoint icon(-1, -1);
+            const CRowPaint plan = PlanRow(row, false, false);
+            if (!plan.cells.empty() && plan.cells[0].rightImage >= 0)
+                icon = GetTreeView()->ClientToScreen(
+                    wxPoint((plan.cells[0].rightPlace.left + plan.cells[0].rightPlace.right) / 2,
+                            (plan.cells[0].rightPlace.top + plan.cells[0].rightPlace.bottom) / 2));
+            const bool expanded = (row->state & TVIS_EXPANDED) != 0;
+            rows +=
+                std::string(rows.empty() ? "" : ",") + "{\"name\":" + ZuJsonText(GetColumnText(row, 0).GetString()) +
+                ",\"value\":" + ZuJsonText(GetColumnText(row, 1).GetString()) + ",\"depth\":" + std::to_string(depth) +
+                ",\"children\":" + (row->firstChild ? "1" : "0") + ",\"expanded\":" + (expanded ? "1" : "0") +
+                ",\"name_at\":\"" + point(GetTreeView()->ClientToScreen(wxPoint(name.left, name.top))) + "," +
+                std::to_string(name.right - name.left) + "," + std::to_string(name.bottom - name.top) +
+                "\",\"value_at\":\"" + point(GetTreeView()->ClientToScreen(wxPoint(value.left, value.top))) + "," +
+                std::to_string(value.right - value.left) + "," + std::to_string(value.bottom - value.top) +
+                "\",\"icon_at\":\"" + point(icon) + "\"}";
+            if (expanded) walk(row->firstChild, depth + 1);
+        }
+    };
+    walk(m_core->GetRootRow(), 0);
+    HTREEITEM edited = m_core->GetEditRow();
+    const std::string line = "[" + rows + "]" + (edited ? GetColumnText(edited, 0).GetString() : "");
+    if (line == m_lastTrace) return;
+    m_lastTrace = line;
+    ZuUiTrace("fields", {{"rows", "[" + rows + "]"},
+                         {"editing", edited ? std::string(GetColumnText(edited, 0).GetString()) : ""}});
 }
 
 // ---- Mouse and keys ----

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CEditEx;
 class CComboBoxExEx;
@@ -89,6 +90,8 @@ private:
     void OnTreeMouse(wxMouseEvent& e);
     void OnTreeKey(wxKeyEvent& e);
     void OnEditorKey(wxKeyEvent& e);
+    // The acceptance suite's observation trace: the rows as painted ("fields"), when it changed.
+    void TraceRows();
 
     std::unique_ptr<CZuPacketParasiticCore> m_core;
     CZuMsgSeqDataTypeImageList m_images;
@@ -106,4 +109,5 @@ private:
     // The Name column width last set to half the view's width (-1: none yet).
     int m_nAutoNameWidth = -1;
     wxEvtHandler* m_pTreeHandler = nullptr;
+    std::string m_lastTrace;
 };

@@ -134,8 +134,13 @@ bool CWinAppEx2::ProcessOnePendingEvent()
         if (m_handlersWithPendingEvents.IsEmpty()) return false;
         handler = m_handlersWithPendingEvents[0];
     }
-    // One event of the first handler that has any.
-    handler->ProcessPendingEvents();
+    // One event of the first handler that has any. An error it raises is the application's to
+    // handle, as one raised by any other event handler.
+    try {
+        handler->ProcessPendingEvents();
+    } catch (...) {
+        if (!OnExceptionInMainLoop()) throw;
+    }
     return true;
 }
 

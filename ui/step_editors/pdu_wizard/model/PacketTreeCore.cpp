@@ -555,10 +555,12 @@ void CZuPacketParasiticCore::OnEditTextChanged(const CString& text)
 {
     const CZuDV* value = RowValue(m_hEditRow);
     if (!value || m_bEditEnumerated) return;
-    std::unique_ptr<CZuDV> copy = value->Clone(0, 0);
     CString error;
     bool ok = false;
     try {
+        // An exact copy: a field just made present is undefined, and a plain copy refuses to
+        // read an undefined number.
+        std::unique_ptr<CZuDV> copy = value->Clone(0, ZU_COPY_EXACT);
         ok = copy->TryFromStr(text, &error, TRUE) != 0;
     } catch (const CException&) {
         ok = false;
