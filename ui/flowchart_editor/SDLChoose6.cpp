@@ -110,6 +110,16 @@ CZuSDLChoose6::CZuSDLChoose6(int32_t blockType, int32_t columns, int32_t rows, b
     });
     m_ok->SetDefault();
     SetSizerAndFit(top);
+    // The name field has the focus from the moment the dialog takes the keyboard: keys typed as
+    // soon as it shows go there, however late the program gets to its idle time.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        if (e.GetActive() && m_bWithName && !m_bNameFocused && m_nameEdit->IsShown()) {
+            m_bNameFocused = true;
+            m_nameEdit->SetFocus();
+            return;
+        }
+        e.Skip();
+    });
 }
 
 int CZuSDLChoose6::ShowModal()
@@ -118,6 +128,8 @@ int CZuSDLChoose6::ShowModal()
     m_check->SetValue(m_nCheck != 0);
     UpdateOk();
     CentreOnParent();
+    m_bNameFocused = false;
+    // Without a window manager that activates the dialog, at the first idle time.
     if (m_bWithName) CallAfter([this] { m_nameEdit->SetFocus(); });
     return wxDialog::ShowModal();
 }

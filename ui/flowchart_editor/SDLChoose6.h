@@ -49,6 +49,8 @@ private:
     wxStaticText* m_nameLabel = nullptr;
     wxCheckBox* m_check = nullptr;
     wxButton* m_ok = nullptr;
+    // Whether the name field took the focus as the dialog was first activated.
+    bool m_bNameFocused = false;
 };
 
 // A popup of square items drawn by a painter; constructing it runs it until an item is chosen
