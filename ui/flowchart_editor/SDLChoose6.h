@@ -71,6 +71,8 @@ private:
     int32_t m_hover;
     int32_t m_columns, m_rows, m_itemW, m_itemH, m_arg, m_count;
     Painter m_painter;
+    // Whether the acceptance suite's trace was told where the popup shows.
+    bool m_bTraced = false;
 };
 
 // Installs the pickers into the document's editing, and for the block editors that are not
