@@ -29,7 +29,7 @@ import time
 
 # The xdotool helpers of the widget library's scripted checks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run, shot, visible, wait_window  # noqa: E402
+from controls_checks import WAIT, run, shot, titles, visible, wait_window  # noqa: E402
 
 
 class Program:
@@ -57,22 +57,24 @@ class Program:
             self.state = dict(kv.split("=", 1) for kv in line[6:].split(";"))
         return line
 
-    def expect(self, prefix, timeout=30):
+    def expect(self, prefix, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             line = self._next(end)
             if line and line.startswith(prefix):
                 return line
-        raise AssertionError("no line starting with %r; last lines %r" % (prefix, self.seen[-5:]))
+        raise AssertionError("no line starting with %r within %ss; last lines %r (windows: %s)" % (
+            prefix, timeout, self.seen[-5:], titles()))
 
     def until(self, **want):
         """Waits until the state has the given values."""
-        end = time.time() + 30
+        end = time.time() + WAIT
         while True:
             if all(self.state.get(k) == v for k, v in want.items()):
                 return self.state
             if time.time() >= end:
-                raise AssertionError("state %r never had %r" % (self.state, want))
+                raise AssertionError("state %r never had %r within %ss (windows: %s)" % (self.state, want, WAIT,
+                                                                                        titles()))
             self._next(end)
 
     def settle(self, seconds=0.8):
@@ -87,9 +89,14 @@ class Program:
 
 
 def activate(win):
-    for _ in range(20):
-        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
-            break
+    end = time.time() + WAIT
+    while time.time() < end:
+        try:
+            if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True,
+                              timeout=10).returncode == 0:
+                break
+        except subprocess.TimeoutExpired:
+            pass
         time.sleep(0.2)
     time.sleep(0.2)
 
@@ -115,10 +122,10 @@ def answer_message(g, text, artefacts, name):
     shot(box, os.path.join(artefacts, name))
     activate(box)
     key("Return")
-    end = time.time() + 10
+    end = time.time() + WAIT
     while visible("Error") and time.time() < end:
         time.sleep(0.2)
-    assert not visible("Error"), "the message box stays"
+    assert not visible("Error"), "the message box stays after %ss" % WAIT
 
 
 def edit_dns(g, sheet, text, final_key):
@@ -188,7 +195,7 @@ def check_edit(program, artefacts):
     assert g.expect("lookup ") == "lookup 5300 DNS"
     assert g.expect("lookup ") == "lookup 53 DNS"
     assert g.expect("lookup ") == "lookup 5301 All Packets"
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
 
     path = os.path.join(config, "Tessvar", "Marlowin", "decoding.conf")
     with open(path, encoding="utf-8") as f:
@@ -246,7 +253,7 @@ def check_keys(program, artefacts):
     activate(sheet)
     key("Escape")
     assert g.expect("result ") == "result 2"
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
     assert not os.path.exists(os.path.join(config, "Tessvar", "Marlowin", "decoding.conf"))
 
 

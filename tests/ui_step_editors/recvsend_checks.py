@@ -22,7 +22,7 @@ import subprocess
 import sys
 import time
 
-from formula_checks import Gallery, xdo
+from formula_checks import WAIT, Gallery, find_windows, titles, xdo
 
 
 def layout(g, timeout=20):
@@ -58,9 +58,8 @@ def click_at(xy, double=False):
 
 
 def editor_window(name):
-    out = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    assert out, "no window %r" % name
+    out = find_windows(name)
+    assert out, "no window %r within %ss (windows: %s)" % (name, WAIT, titles())
     return out[0]
 
 
