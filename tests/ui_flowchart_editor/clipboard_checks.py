@@ -47,13 +47,14 @@ class Program:
     def state(self):
         return dict(re.findall(r"(\w+)=(\S+)", run("xdotool", "getwindowname", self.win)))
 
-    def wait(self, key, value, timeout=10):
+    def wait(self, key, value, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             if self.state().get(key) == str(value):
                 return
             time.sleep(0.1)
-        raise AssertionError("%s is %s, not %s (%s)" % (key, self.state().get(key), value, self.state()))
+        raise AssertionError("%s is %s, not %s, after %ss (%s)" % (key, self.state().get(key), value, timeout,
+                                                                  self.state()))
 
     def key(self, keys):
         run("xdotool", "windowactivate", "--sync", self.win, check=False)
@@ -183,13 +184,14 @@ def check_export():
     a = Program("--open", EXAMPLE, "--export", ui)
     try:
         a.key("ctrl+e")
-        end = time.time() + 10
+        end = time.time() + WAIT
         while not os.path.exists(ui) and time.time() < end:
             time.sleep(0.1)
         time.sleep(0.5)
     finally:
         a.close()
     subprocess.run([PROGRAM, "--export-headless", EXAMPLE, headless], check=True, timeout=60)
+    assert os.path.exists(ui), "Ctrl+E wrote no export within %ss" % WAIT
     with open(ui, "rb") as f:
         got = f.read()
     with open(headless, "rb") as f:

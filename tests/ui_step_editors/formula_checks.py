@@ -156,7 +156,7 @@ def check_keypad(gallery, artefacts):
     g.expect("text Max(1,a)=Rnd+Sin(1)")
     click(buttons, 1)  # OK
     g.expect("result 1 Max(1,a)==Rnd+Sin(1)")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del win
 
 
@@ -167,7 +167,7 @@ def check_cancel(gallery, artefacts):
     xdo("windowactivate", "--sync", win)
     xdo("key", "Escape")
     g.expect("result 0 a = b # 2")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del artefacts
 
 
@@ -178,7 +178,7 @@ def wait_warning(timeout=WAIT):
     return out[-1]
 
 
-def gone(win, timeout=10):
+def gone(win, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         if subprocess.run(["xdotool", "getwindowname", win], capture_output=True).returncode != 0:
@@ -209,7 +209,7 @@ def check_compile(gallery, artefacts):
     g.expect("text a+1")
     click(buttons, 1)
     g.expect("result 1 a+1")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del artefacts
 
 

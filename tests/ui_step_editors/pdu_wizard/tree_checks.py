@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_decoding_settings"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_widgets"))
-from controls_checks import run, shot, visible, wait_window  # noqa: E402
+from controls_checks import WAIT, run, shot, visible, wait_window  # noqa: E402
 from sheet_checks import Program, activate, click, key, type_text  # noqa: E402
 
 from scapy.layers.dns import DNS, DNSQR  # noqa: E402
@@ -85,7 +85,7 @@ def main():
     shot(box, os.path.join(artefacts, "tree-refused-message.png"))
     activate(box)
     key("Return")  # Yes: the old value stays
-    end = time.time() + 10
+    end = time.time() + WAIT
     while visible("Error") and time.time() < end:
         time.sleep(0.2)
     step("refused", query(0, "example."))
@@ -145,7 +145,7 @@ def main():
                     print("%s: tshark does not show %r" % (name, text))
                     failures += 1
     g.proc.terminate()
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
     print("%d steps, %d failures" % (len(steps), failures))
     return 1 if failures else 0
 
