@@ -11,20 +11,22 @@ build="$root/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-# The display tests (an X server, a window manager and a sanitized toolkit program each; the real
-# workbench for some) take slots of the "displays" resource (tests/CMakeLists.txt). The machine
-# carries one slot per core and a half and per 768 MiB of the memory free now, whichever is less:
-# ctest starts no more display tests at once than that, while the other tests use every core.
+# The display tests (an X server, a window manager and a sanitized toolkit program each) take a
+# slot of the "displays" resource, those of the real workbench a slot of "workbenches" too
+# (tests/CMakeLists.txt). The machine carries a display per core and a half and per 768 MiB of
+# the memory free now, whichever is less, and a workbench (about a GiB with its display) per two
+# displays: ctest starts no more of them at once than that, while the other tests use every core.
 cores=$(nproc)
 free_mib=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 displays=$((cores * 2 / 3))
 [ "$((free_mib / 768))" -lt "$displays" ] && displays=$((free_mib / 768))
-[ "$displays" -lt 3 ] && displays=3
+[ "$displays" -lt 2 ] && displays=2
+workbenches=$((displays / 2))
 mkdir -p "$build/Testing"
 spec="$build/Testing/resources.json"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}]}]}\n' \
-  "$displays" >"$spec"
-echo "run-tests: $cores cores, $free_mib MiB free: $displays display slots" >&2
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}], "workbenches": [{"id": "0", "slots": %d}]}]}\n' \
+  "$displays" "$workbenches" >"$spec"
+echo "run-tests: $cores cores, $free_mib MiB free: $displays displays, $workbenches of them workbenches" >&2
 # Every test runs once: a test that fails fails the command. The summary after ctest names every
 # skipped test with its reason (scripts/test-report.py), so none goes unnoticed; the output kept of
 # a passed test is large enough for the reason its skip gave, and its middle goes first when it is
