@@ -33,6 +33,9 @@ from controls_checks import WAIT, run, shot, titles, visible, wait_window  # noq
 
 
 class Program:
+    # Where a failed wait keeps a screenshot of the display (None: nowhere).
+    failure_shot = None
+
     def __init__(self, program, env):
         self.proc = subprocess.Popen([program], stdout=subprocess.PIPE, text=True, env=env)
         self.lines = queue.Queue()
@@ -73,8 +76,10 @@ class Program:
             if all(self.state.get(k) == v for k, v in want.items()):
                 return self.state
             if time.time() >= end:
-                raise AssertionError("state %r never had %r within %ss (windows: %s)" % (self.state, want, WAIT,
-                                                                                        titles()))
+                if Program.failure_shot:
+                    run("import", "-window", "root", Program.failure_shot, check=False)
+                raise AssertionError("state %r never had %r within %ss (windows: %s; the screen in %s)" % (
+                    self.state, want, WAIT, titles(), Program.failure_shot))
             self._next(end)
 
     def settle(self, seconds=0.8):
@@ -262,5 +267,6 @@ CHECKS = {"edit": check_edit, "keys": check_keys}
 if __name__ == "__main__":
     check, program, artefacts = sys.argv[1:4]
     os.makedirs(artefacts, exist_ok=True)
+    Program.failure_shot = os.path.join(artefacts, "%s-failed.png" % check)
     CHECKS[check](program, artefacts)
     print("ok", check)

@@ -117,17 +117,20 @@ class Editor:
         self.click_at(*self.tools[kind])
         self.wait("tool", kind)
 
-    def drag(self, points, keys=()):
-        """A left-button drag through the screen points, with keys held."""
+    def drag(self, points, keys=(), at=None):
+        """A left-button drag through the screen points, with keys held; at(i), when given, is
+        called once the pointer has reached points[i] (to wait there for what it does)."""
         self.move(*points[0])
         for k in keys:
             run("xdotool", "keydown", k)
         run("xdotool", "mousedown", "1")
         time.sleep(0.1)
         a = points[0]
-        for b in points[1:]:
+        for n, b in enumerate(points[1:], 1):
             for i in range(1, 6):
                 self.move(a[0] + (b[0] - a[0]) * i // 5, a[1] + (b[1] - a[1]) * i // 5)
+            if at:
+                at(n)
             a = b
         time.sleep(0.1)
         run("xdotool", "mouseup", "1")
@@ -247,7 +250,14 @@ def check_move():
     e.wait("sel", 2)
     # Drag the selection onto the second sheet's tab, then into that sheet.
     tab = e.tabs[1]
-    e.drag([e.screen(*grid(3, 10)), (tab[0], tab[1]), e.screen(*grid(3, 14))])
+
+    def over_tab(n):
+        # The pointer stays on the tab until the sheet has switched: a loaded program takes the
+        # pointer's moves late and as one, so one that only passes the tab may never be seen there.
+        if n == 1:
+            e.wait("sheet", 1)
+
+    e.drag([e.screen(*grid(3, 10)), (tab[0], tab[1]), e.screen(*grid(3, 14))], at=over_tab)
     e.wait("sheet", 1)
     shot(e.win, os.path.join(ARTEFACTS, "editing-move.png"))
     # Arrow key: one column right on the second sheet.

@@ -50,6 +50,7 @@ def edit_cell(win, g, point, text):
 def main():
     program, artefacts = sys.argv[1], sys.argv[2]
     os.makedirs(artefacts, exist_ok=True)
+    Program.failure_shot = os.path.join(artefacts, "tree-failed.png")
     g = Program(program, dict(os.environ))
     win = wait_window("PDU field tree")
     steps = []
@@ -112,14 +113,19 @@ def main():
     step("raw", query(0x1235, "example.", qtype=28))
     shot(win, os.path.join(artefacts, "tree-raw-data.png"))
     # The user opens the raw data's rows (double clicks on their names) and types its octets.
-    end = time.time() + 30
+    end = time.time() + WAIT
     while g.state.get("rawat") == "-" and time.time() < end:
         activate(win)
         before = g.state.get("rawexpat")
         run("xdotool", "mousemove", "--sync", *before.split(","))
         time.sleep(0.2)
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-        g.settle(0.5)
+        # A double click opens or closes the row: the next one only once this one had the time
+        # to show (a loaded program reports it late, and another would close the row again).
+        shown = time.time() + 10
+        while g.state.get("rawat") == "-" and time.time() < shown:
+            g.settle(0.5)
+    assert g.state.get("rawat") != "-", "the raw data's rows did not open within %ss (state %r)" % (WAIT, g.state)
     edit_cell(win, g, g.point("rawat"), "00 03")
     key("Return")
     step("rawedit", query(0x1235, "example.", qtype=28, qclass=3))
