@@ -78,14 +78,25 @@ class Program:
             if time.time() >= end:
                 if Program.failure_shot:
                     run("import", "-window", "root", Program.failure_shot, check=False)
-                raise AssertionError("state %r never had %r within %ss (windows: %s; the screen in %s)" % (
-                    self.state, want, WAIT, titles(), Program.failure_shot))
+                raise AssertionError("state %r never had %r within %ss (last lines %r; windows: %s; the screen in %s)" % (
+                    self.state, want, WAIT, self.seen[-6:], titles(), Program.failure_shot))
             self._next(end)
 
     def settle(self, seconds=0.8):
         end = time.time() + seconds
         while time.time() < end:
             self._next(end)
+        return self.state
+
+    def stable(self, quiet=2.0):
+        """The state once no report came for `quiet` seconds: the sheet sizes its columns a while
+        after it shows, which moves the points the checks click (later on a loaded machine)."""
+        end = time.time() + WAIT
+        while time.time() < end:
+            reports = len(self.seen)
+            self.settle(quiet)
+            if len(self.seen) == reports:
+                break
         return self.state
 
     def point(self, name):
@@ -146,8 +157,9 @@ def check_edit(program, artefacts):
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     g = Program(program, env)
     sheet = wait_window("Decoding Settings")
-    g.until(dns="53", ntp="123", dnscell="53", column="3", first="DNS/TCP", editor="0")
-    g.settle()
+    # Once the sheet had an idle time on the screen it has sized its columns: the points hold.
+    g.until(dns="53", ntp="123", dnscell="53", column="3", first="DNS/TCP", editor="0", idle="1")
+    g.stable()
     shot(sheet, os.path.join(artefacts, "port-mapping-before.png"))
 
     # A port that NTP/UDP holds: refused with the conflict message, the set keeps 53.
@@ -223,8 +235,8 @@ def check_keys(program, artefacts):
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     g = Program(program, env)
     sheet = wait_window("Decoding Settings")
-    g.until(first="DNS/TCP", dnstcp="53", checked="7", editor="0")
-    g.settle()
+    g.until(first="DNS/TCP", dnstcp="53", checked="7", editor="0", idle="1")
+    g.stable()
     activate(sheet)
     key("F2")
     g.until(editor="1")

@@ -60,7 +60,7 @@ def main():
         steps.append((name, bytes.fromhex(state["enc"])))
 
     g.until(expanded="1")
-    g.settle(0.5)
+    g.stable()
     step("new", query(0, "."))
     shot(win, os.path.join(artefacts, "tree-new-query.png"))
 

@@ -81,7 +81,7 @@ def main():
     g = Program(program, dict(os.environ))
     win = wait_window("PDU Wizard: Send")
     g.until(mode="0", treeeditable="1")
-    g.settle(0.5)
+    g.stable()
     shot(win, os.path.join(artefacts, "wizard-new-query.png"))
     opened = g.state["enc"]
 
@@ -144,7 +144,7 @@ def main():
     g = Program(program, env)
     win = wait_window("PDU Wizard: Send")
     g.until(astext="1")
-    g.settle(1.0)
+    g.stable()
     shot(win, os.path.join(artefacts, "wizard-mime-as-text.png"))
     # The root row, the caret at opening, highlights the whole text.
     selected = g.state.get("seltext", "")
