@@ -201,10 +201,17 @@ def check_colours():
             win = main_window()
             wait_state(win, "zoom", zoom)
             time.sleep(0.5)
-            img = shot(win, os.path.join(ARTEFACTS, "every-kind-%d.png" % zoom))
+            path = os.path.join(ARTEFACTS, "every-kind-%d.png" % zoom)
+            img = shot(win, path)
             if zoom == 256:
-                assert count(img, (198, 214, 239)) > 500, "no selection colour on the selected note"
-                assert count(img, (240, 240, 240)) > 500, "no highlight fill on the white note"
+                # A loaded display paints the sheet late: the screenshot is taken again until it
+                # shows both colours, for a minute.
+                end = time.time() + WAIT
+                while (count(img, (198, 214, 239)) <= 500 or count(img, (240, 240, 240)) <= 500) and time.time() < end:
+                    time.sleep(0.5)
+                    img = shot(win, path)
+                assert count(img, (198, 214, 239)) > 500, "no selection colour on the selected note (%s)" % path
+                assert count(img, (240, 240, 240)) > 500, "no highlight fill on the white note (%s)" % path
         finally:
             stop(proc)
 
