@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The test command's summary after ctest: the tests that passed only when ctest ran them again
-(so a retry is never silent), and every skipped test with the reason it gave.
+"""The test command's summary after ctest: every skipped test with the reason it gave, and the
+tests that passed only when ctest ran them again (the test command runs each test once; with
+ctest's --repeat a retry is never silent).
 
 Usage: test-report.py BUILD_DIR JUNIT_FILE
   BUILD_DIR   the ctest build folder (its Testing/Temporary/LastTest.log lists every attempt)

@@ -1,8 +1,8 @@
 """The test command's summary (scripts/test-report.py) over a real ctest run: a small project
 with a test that fails once and passes when run again, one that fails in every run, a GoogleTest
 test that skips with a message, a script that skips with exit status 77 after saying why, a
-script that skips saying nothing and a test that passes, run with the options of
-scripts/run-tests.sh. The summary names the retried test with its first failure, the test that
+script that skips saying nothing and a test that passes, run with the output options of
+scripts/run-tests.sh and ctest's retries (--repeat until-pass:3). The summary names the retried test with its first failure, the test that
 always failed, and each skipped test with its reason. Argument: the source folder."""
 import os
 import subprocess

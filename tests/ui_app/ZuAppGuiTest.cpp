@@ -16,6 +16,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,9 +33,15 @@ struct CStep
     int32_t code;
     std::vector<int32_t> commands;
     bool closeFrame = false;
-    // A command that another thread posts 30 ms after the poll began (0: none).
+    // A command that another thread posts once the pump has handled the commands before it and the
+    // test's timer has ticked ten times more (0: none).
     int32_t later = 0;
 };
+
+// Ticks of the timer that stands in for the workbench's own (its run indicator blinks while a run
+// is paused): a paused pump's pass ends at an event that brings no idle work, as it does in the
+// workbench, so a command that comes some ticks after the pause comes in a later pass.
+std::atomic<int> g_ticks{0};
 
 class CScriptEngine : public IZuRunEngine
 {
@@ -53,12 +60,20 @@ public:
                 wxQueueEvent(wxTheApp, new wxCommandEvent(wxEVT_MENU, id));
             if (s.closeFrame) ZuGetMainFrame()->GetEventHandler()->CallAfter([] { ZuGetMainFrame()->Close(); });
             std::thread poster;
-            if (s.later)
-                poster = std::thread([id = s.later] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // The application's queued events are handled in order: the call queued after the
+            // commands runs once they were handled. Ten ticks later the pump's pass that handled
+            // them has ended, however long a loaded machine took for it.
+            std::atomic<int> handledAt{-1};
+            if (s.later) {
+                wxTheApp->CallAfter([&handledAt] { handledAt = g_ticks.load(); });
+                poster = std::thread([id = s.later, &handledAt] {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while ((handledAt < 0 || g_ticks < handledAt + 10) && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     wxQueueEvent(wxTheApp, new wxCommandEvent(wxEVT_MENU, id));
                     wxWakeUpIdle();
                 });
+            }
             CZuScriptPos pos(CZuSDLCellCoords(0, 0, 1), 0);
             const int32_t a = args.poll(args.context, s.code, (s.code & 0xF) == 3 ? &pos : nullptr);
             if (poster.joinable()) poster.join();
@@ -177,6 +192,9 @@ TEST_F(ZuAppGui, CommandsDispatchedByThePollsPumpSteerTheRun)
          {0, 2},
          {R, S}},
     };
+    wxTimer ticker(m_frame);
+    m_frame->Bind(wxEVT_TIMER, [](wxTimerEvent&) { ++g_ticks; });
+    ticker.Start(20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_engine.script = c.script;

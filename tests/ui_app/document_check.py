@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from xcheck import check, close, failures, find_window, gone, shot, type_into_chooser, visible, xdo
+from xcheck import WAIT, check, close, failures, find_window, gone, shot, titles, type_into_chooser, visible, xdo
 
 
 def start(marlowin, env, *args, name):
@@ -118,14 +118,14 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     xdo("key", "alt+f")
     time.sleep(0.4)
     xdo("key", "a")
-    dialog = find_window("^Save As$", timeout=30)
-    check(dialog is not None, "Save As shows the save dialog")
+    dialog = find_window("^Save As$")
+    check(dialog is not None, "Save As shows the save dialog (windows: %s)" % titles())
     if dialog:
         type_into_chooser(dialog, copy)
         # The windows' names read one by one until one names the copy (a search that blocks
         # for its result missed a caption that was there on a loaded display).
         named, shown = False, []
-        end = time.time() + 30
+        end = time.time() + WAIT
         while not named and time.time() < end:
             shown = [xdo("getwindowname", w) for w in visible(".")]
             named = any("copy.qdl" in t for t in shown)
@@ -148,7 +148,7 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     time.sleep(0.8)
     xdo("windowactivate", "--sync", win)
     xdo("key", "ctrl+s")
-    end = time.time() + 10
+    end = time.time() + WAIT
     while time.time() < end and os.stat(copy).st_mtime == 1000000000:
         time.sleep(0.1)
     check(os.stat(copy).st_mtime != 1000000000, "Ctrl+S writes the file")
@@ -166,8 +166,8 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     time.sleep(0.8)
     xdo("windowactivate", "--sync", win)
     xdo("key", "ctrl+s")
-    dialog = find_window("^Save As$", timeout=30)
-    check(dialog is not None, "saving a read-only file asks for a new name")
+    dialog = find_window("^Save As$")
+    check(dialog is not None, "saving a read-only file asks for a new name (windows: %s)" % titles())
     shot(artefacts, "read-only-save.png")
     if dialog:
         xdo("windowactivate", "--sync", dialog)
@@ -196,8 +196,8 @@ def include_reload(marlowin, fixture, work, artefacts):
     check(not visible(question), "no reload question before a change")
 
     def offered(what):
-        box = find_window(question, timeout=8)
-        check(box is not None, "%s: the reload question shows" % what)
+        box = find_window(question)
+        check(box is not None, "%s: the reload question shows (windows: %s)" % (what, titles()))
         if box is None:
             return
         shot(artefacts, "reload-%s.png" % what)

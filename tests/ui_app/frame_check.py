@@ -13,7 +13,8 @@ import sys
 import tempfile
 import time
 
-from xcheck import check, close, failures, find_window, geometry, shot, start_chronyd, xdo
+from xcheck import check, close, failures, find_window, geometry, settled, shot, start_chronyd, start_tshark, \
+    until, xdo
 
 
 def maximised(win):
@@ -53,19 +54,19 @@ def main():
         if win is None:
             p.kill()
             return
-        time.sleep(1.5)
-        check(maximised(win), "first start maximised")
+        check(until(lambda: maximised(win)), "first start maximised (window state: %s)" % subprocess.run(
+            ["xprop", "-id", win, "_NET_WM_STATE"], capture_output=True, text=True).stdout.strip())
         shot(artefacts, "frame-start.png")
         # Leave maximised, move and resize, show the Watch bar (View > Watch), then close.
         subprocess.run(["xdotool", "windowactivate", "--sync", win])
         # A double click on the title bar gives the maximised frame its normal size (openbox).
         xdo("mousemove", "400", "8")
         xdo("click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(0.8)
-        check(not maximised(win), "the frame leaves the maximised state")
+        check(until(lambda: not maximised(win)), "the frame leaves the maximised state")
         xdo("windowsize", win, "900", "600")
         xdo("windowmove", win, "120", "80")
-        time.sleep(1)
+        until(lambda: geometry(win)[2:] == (900, 600))
+        settled(win)
         xdo("windowactivate", "--sync", win)
         xdo("key", "alt+v")
         time.sleep(0.3)
@@ -88,8 +89,7 @@ def main():
         if win is None:
             p.kill()
             return
-        time.sleep(1.5)
-        after = geometry(win)
+        after = settled(win)
         check(not maximised(win), "restart keeps the normal placement")
         check(before[2:] == after[2:] and abs(before[0] - after[0]) <= 12 and abs(before[1] - after[1]) <= 40,
               "placement restored: %s then %s" % (before, after))
@@ -106,11 +106,9 @@ def main():
 
 
 def run_checks(marlowin, env, work, artefacts):
-    port, chrony = start_chronyd(work, 120)
+    port, chrony = start_chronyd(work, 300)
     pcap = os.path.join(work, "ntp.pcap")
-    tshark = subprocess.Popen(["timeout", "60", "tshark", "-q", "-i", "lo", "-f", "udp port %d" % port, "-w", pcap],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2)
+    tshark = start_tshark(port, pcap, 240)
     try:
         log = os.path.join(work, "run.log")
         p = subprocess.Popen([marlowin, "--run", "--exit", "--delay=2", "--nosplash", "--outfile=" + log, "--verbosity=full",
@@ -121,7 +119,7 @@ def run_checks(marlowin, env, work, artefacts):
         if win:
             shot(artefacts, "frame-run.png")
         try:
-            rc = p.wait(timeout=60)
+            rc = p.wait(timeout=120)
         except subprocess.TimeoutExpired:
             p.kill()
             rc = None
@@ -134,7 +132,7 @@ def run_checks(marlowin, env, work, artefacts):
         headless_log = os.path.join(work, "headless.log")
         bare = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         subprocess.run([marlowin, "--run", "--exit", "--outfile=" + headless_log, "--verbosity=full",
-                        "--arguments=127.0.0.1", "--arguments=%d" % port], env=bare, capture_output=True, timeout=60)
+                        "--arguments=127.0.0.1", "--arguments=%d" % port], env=bare, capture_output=True, timeout=120)
         headless = open(headless_log).read() if os.path.exists(headless_log) else ""
 
         def shape(log_text):
@@ -167,10 +165,7 @@ def run_checks(marlowin, env, work, artefacts):
             shot(artefacts, "frame-paused.png")
             check(not os.path.exists(log2), "F10 stops at the first block (no log yet)")
             xdo("key", "F5")
-            for _ in range(60):
-                if os.path.exists(log2) and os.path.getsize(log2) > 0:
-                    break
-                time.sleep(0.5)
+            until(lambda: os.path.exists(log2) and os.path.getsize(log2) > 0)
             check(os.path.exists(log2) and os.path.getsize(log2) > 0, "F5 resumes and the run ends with its log")
             # The Output pane shows the run's rows.
             time.sleep(0.5)
@@ -179,10 +174,7 @@ def run_checks(marlowin, env, work, artefacts):
             xdo("key", "F10")
             time.sleep(1.5)
             xdo("key", "shift+F5")
-            for _ in range(20):
-                if os.path.exists(log2):
-                    break
-                time.sleep(0.5)
+            until(lambda: os.path.exists(log2))
             check(os.path.exists(log2), "Shift+F5 stops the paused run (its log written)")
             close(win, p)
         else:

@@ -20,7 +20,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ui_e2e"))
 from e2e import plain, trace_records  # noqa: E402  (the acceptance suite's reading of the trace)
-from xcheck import check, close, failures, find_window, geometry, gone, shot, start_chronyd, type_into_chooser, xdo
+from xcheck import (WAIT, check, close, failures, find_window, geometry, gone, shot, start_chronyd, titles,
+                    type_into_chooser, until, xdo)
 
 
 def numbered(text):
@@ -31,6 +32,25 @@ def numbered(text):
 def clipboard(target):
     r = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], capture_output=True, timeout=10)
     return r.stdout if r.returncode == 0 else b""
+
+
+def copied(target, *keys):
+    """The keys (the last of them the copy) pressed with the clipboard emptied first, then the
+    clipboard's content of that target once the program has put it there (a loaded display takes
+    a while), or b"" when it never came."""
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"", timeout=10)
+    for k in keys[:-1]:
+        xdo("key", k)
+        time.sleep(0.3)
+    xdo("key", keys[-1])
+    got = [b""]
+
+    def there():
+        got[0] = clipboard(target)
+        return bool(got[0])
+
+    until(there)
+    return got[0]
 
 
 # The Output pane's filter command, in the Watch pane's menu.
@@ -48,7 +68,7 @@ def trace_lines(kind=None, since=0):
     return trace_records(lines, kind, since)
 
 
-def wait_menu(since, title=None, timeout=6):
+def wait_menu(since, title=None, timeout=WAIT):
     """The last menu the trace shows opened since the mark (with that title), or None."""
     end = time.time() + timeout
     while time.time() < end:
@@ -68,7 +88,7 @@ def highlight(item_id, count, since):
             return True
         seen = len(lit)
         xdo("key", "Down")
-        end = time.time() + 1.5
+        end = time.time() + WAIT
         while time.time() < end and len(trace_lines("highlight", since)) == seen:
             time.sleep(0.05)
     return False
@@ -80,6 +100,8 @@ def choose_menu_item(open_keys, name):
     for _ in range(2):
         since = len(trace_lines())
         xdo("key", open_keys)
+        # A loaded program may take many seconds to open the menu: the keys are pressed again
+        # only after a minute (pressed twice, they would close the menu that opened late).
         menu = wait_menu(since)
         if menu is None:
             continue
@@ -127,11 +149,7 @@ class Workbench:
 
     def sheet_selection(self, program):
         """The cells the sheet's copy of its selection names (the focus moved to the sheet by F6)."""
-        xdo("key", "F6")
-        time.sleep(0.3)
-        xdo("key", "ctrl+c")
-        time.sleep(0.5)
-        rc, out = probe(program, "fragment", clipboard("CZuSDLFragment"))
+        rc, out = probe(program, "fragment", copied("CZuSDLFragment", "F6", "ctrl+c"))
         return out.split() if rc == 0 else None
 
     def set_filter(self, text):
@@ -154,7 +172,8 @@ class Workbench:
             xdo("mousemove", str(x + w - 120), str(self.row_y))
             xdo("click", "3")
             menu = None
-            for _ in range(40):
+            end = time.time() + 20
+            while time.time() < end:
                 menus = [m for m in trace_lines("menu", since) if any(i.get("id") == FILTER_COMMAND for i in m["items"])]
                 if menus:
                     menu = menus[-1]
@@ -172,7 +191,7 @@ class Workbench:
                 xdo("key", "Escape")
                 continue
             xdo("key", "Return")
-            dialog = find_window("^Output Filter$", timeout=15)
+            dialog = find_window("^Output Filter$")
             if dialog:
                 break
         if not dialog:
@@ -202,15 +221,12 @@ class Workbench:
         xdo("click", "3")
         time.sleep(0.6)
         xdo("key", "s")
-        dialog = find_window("^Save Log$", timeout=30)
+        dialog = find_window("^Save Log$")
         if not dialog:
             xdo("key", "Escape")
             return None
         type_into_chooser(dialog, path)
-        for _ in range(40):
-            if os.path.exists(path) and os.path.getsize(path) > 0:
-                break
-            time.sleep(0.25)
+        until(lambda: os.path.exists(path) and os.path.getsize(path) > 0)
         time.sleep(0.3)
         return open(path).read() if os.path.exists(path) else None
 
@@ -220,7 +236,9 @@ def start_peers(work):
     pcap = os.path.join(work, "ntp.pcap")
     dump = subprocess.Popen(["timeout", "300", "tcpdump", "-U", "-n", "-i", "lo", "-w", pcap, "udp port %d" % port],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2)
+    # tcpdump writes the file's header as its capture begins.
+    until(lambda: dump.poll() is not None or (os.path.exists(pcap) and os.path.getsize(pcap) >= 24))
+    time.sleep(0.5)
     return port, chrony, dump, pcap
 
 
@@ -268,10 +286,7 @@ def main():
         bench = Workbench(win, artefacts)
         bench.activate()
         xdo("key", "F5")
-        for _ in range(80):
-            if os.path.exists(log) and os.path.getsize(log) > 0:
-                break
-            time.sleep(0.25)
+        until(lambda: os.path.exists(log) and os.path.getsize(log) > 0)
         time.sleep(0.5)
         rows = numbered(open(log).read()) if os.path.exists(log) else []
         check(len(rows) >= 10, "the run's rows are in the Output text (%d)" % len(rows))
@@ -304,11 +319,7 @@ def main():
         # A line chosen in the pane selects its block's cell in the sheet: the sheet's copy of its
         # selection holds that block's step.
         def sheet_steps():
-            xdo("key", "F6")
-            time.sleep(0.3)
-            xdo("key", "ctrl+c")
-            time.sleep(0.5)
-            rc, out = probe(program, "steps", clipboard("CZuMSAction"))
+            rc, out = probe(program, "steps", copied("CZuMSAction", "F6", "ctrl+c"))
             return out.splitlines() if rc == 0 else None
 
         for pattern, expected in ((r"Received NTP", "CZuMSActionReceive: NTP.NTP Regular Message"),
@@ -324,13 +335,11 @@ def main():
         # A received line copied as steps, imported into a new flowchart, which compiles.
         received = row_of(r"Received NTP")
         bench.go_to_row(received)
-        xdo("key", "ctrl+c")
-        time.sleep(0.5)
-        rc, steps = probe(program, "sequence", clipboard("CZuMS"))
+        rc, steps = probe(program, "sequence", copied("CZuMS", "ctrl+c"))
         check(rc == 0 and steps == "1", "the received row is one step on the clipboard (%s)" % steps)
         xdo("key", "ctrl+n")
-        question = find_window("^Attention$", timeout=30)
-        check(question is not None, "a new flowchart offers the steps on the clipboard")
+        question = find_window("^Attention$")
+        check(question is not None, "a new flowchart offers the steps on the clipboard (windows: %s)" % titles())
         if question:
             shot(artefacts, "output-import-question.png")
             xdo("windowactivate", "--sync", question)
@@ -338,14 +347,12 @@ def main():
             time.sleep(1)
             bench.activate()
             xdo("key", "ctrl+s")
-            dialog = find_window("^Save As$", timeout=30)
+            dialog = find_window("^Save As$")
             pasted = os.path.join(work, "pasted.qdl")
             if dialog:
                 type_into_chooser(dialog, pasted)
-                find_window("pasted.qdl", timeout=30)
-                end = time.time() + 30
-                while not os.path.exists(pasted) and time.time() < end:
-                    time.sleep(0.2)
+                find_window("pasted.qdl")
+                until(lambda: os.path.exists(pasted))
             shot(artefacts, "output-pasted.png")
             rc, result = probe(program, "compile", path=pasted)
             check(rc == 0 and result == "compiled", "the flowchart with the pasted steps compiles (%s)" % result)
@@ -361,10 +368,8 @@ def main():
         for _ in range(4):
             xdo("key", "Down")
         time.sleep(0.3)
-        xdo("key", "ctrl+c")
-        time.sleep(0.5)
+        text = copied("UTF8_STRING", "ctrl+c").decode("utf-8", "replace")
         shot(artefacts, "output-copy-bytes.png")
-        text = clipboard("UTF8_STRING").decode("utf-8", "replace")
         block = clipboard("BinaryData-358349")
         dump.terminate()
         dump.wait(timeout=10)

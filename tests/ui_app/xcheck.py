@@ -9,6 +9,9 @@ import subprocess
 import time
 
 failures = []
+# How long a window, a file or the program's end is waited for: a start of the sanitized program
+# beside compilers and other tests may take most of a minute.
+WAIT = 60
 
 
 def check(cond, what):
@@ -22,7 +25,7 @@ def xdo(*args, timeout=20):
     return r.stdout.strip()
 
 
-def find_window(name, timeout=60):
+def find_window(name, timeout=WAIT):
     """The first visible window whose name matches, waiting up to TIMEOUT seconds (a start of the
     sanitized program under a full parallel test run can take most of a minute). The search is
     asked again until then: xdotool gives up at once when a window it looks at goes away during
@@ -44,13 +47,43 @@ def visible(name):
                           text=True).stdout.split()
 
 
-def gone(name, timeout=10):
+def until(test, timeout=WAIT):
+    """Whether test() comes true within the timeout, asked every 0.2 s."""
+    end = time.time() + timeout
+    while True:
+        if test():
+            return True
+        if time.time() >= end:
+            return False
+        time.sleep(0.2)
+
+
+def settled(win, timeout=WAIT):
+    """The window's geometry once it stays the same for a second (the window manager places and
+    sizes a new window a moment after it shows)."""
+    last = None
+    end = time.time() + timeout
+    while time.time() < end:
+        now = geometry(win)
+        if now == last:
+            return now
+        last = now
+        time.sleep(1.0)
+    return last
+
+
+def gone(name, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         if not visible(name):
             return True
         time.sleep(0.1)
     return False
+
+
+def titles():
+    """The titles of the visible windows (what a failure saw)."""
+    return sorted(t for t in (xdo("getwindowname", w) for w in visible(".")) if t)
 
 
 def shot(folder, name):
@@ -67,11 +100,13 @@ def close(win, proc):
             break
         xdo("key", "alt+F4")
         try:
-            return proc.wait(timeout=10)
+            # A sanitized program checks for leaks as it ends, which takes a while on a loaded
+            # machine.
+            return proc.wait(timeout=30)
         except subprocess.TimeoutExpired:
             pass
     try:
-        return proc.wait(timeout=10)
+        return proc.wait(timeout=30)
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
@@ -86,20 +121,36 @@ def geometry(win):
 
 
 def type_into_chooser(dialog, path):
-    """A path typed over the name in a file chooser, then Return; typed again while the chooser
-    stays open (on a loaded display its name field may take the focus late)."""
-    for _ in range(3):
+    """A path typed over the name in a file chooser, then Return once the chooser's completion of
+    the typed name has had a moment (a Return that comes while its list of completions is up is
+    taken by the list). While the chooser stays open Return is pressed once more, then the path
+    typed again (on a loaded display its name field may take the focus late)."""
+    for attempt in range(4):
         xdo("windowactivate", "--sync", dialog)
-        time.sleep(0.4)
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "15", path)
-        time.sleep(0.2)
+        if attempt % 2 == 0:
+            time.sleep(0.4)
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "15", path)
+            time.sleep(1.0)
+        if dialog not in visible("."):
+            return
         xdo("key", "Return")
-        end = time.time() + 8
+        end = time.time() + 20
         while time.time() < end:
             if dialog not in visible("."):
                 return
             time.sleep(0.2)
+
+
+def start_tshark(port, pcap, limit):
+    """tshark capturing UDP port `port` on the loopback into pcap (ended after limit s), once it
+    has begun to write the file."""
+    proc = subprocess.Popen(["timeout", str(limit), "tshark", "-q", "-i", "lo", "-f", "udp port %d" % port, "-w", pcap],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    until(lambda: proc.poll() is not None or (os.path.exists(pcap) and os.path.getsize(pcap) > 0))
+    # The file's header is written as the capture starts; a moment more for the filter.
+    time.sleep(0.5)
+    return proc
 
 
 def start_chronyd(work, limit):

@@ -29,10 +29,13 @@ import time
 
 # The xdotool helpers of the widget library's scripted checks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run, shot, visible, wait_window  # noqa: E402
+from controls_checks import WAIT, run, shot, titles, visible, wait_window  # noqa: E402
 
 
 class Program:
+    # Where a failed wait keeps a screenshot of the display (None: nowhere).
+    failure_shot = None
+
     def __init__(self, program, env):
         self.proc = subprocess.Popen([program], stdout=subprocess.PIPE, text=True, env=env)
         self.lines = queue.Queue()
@@ -57,22 +60,26 @@ class Program:
             self.state = dict(kv.split("=", 1) for kv in line[6:].split(";"))
         return line
 
-    def expect(self, prefix, timeout=30):
+    def expect(self, prefix, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             line = self._next(end)
             if line and line.startswith(prefix):
                 return line
-        raise AssertionError("no line starting with %r; last lines %r" % (prefix, self.seen[-5:]))
+        raise AssertionError("no line starting with %r within %ss; last lines %r (windows: %s)" % (
+            prefix, timeout, self.seen[-5:], titles()))
 
     def until(self, **want):
         """Waits until the state has the given values."""
-        end = time.time() + 30
+        end = time.time() + WAIT
         while True:
             if all(self.state.get(k) == v for k, v in want.items()):
                 return self.state
             if time.time() >= end:
-                raise AssertionError("state %r never had %r" % (self.state, want))
+                if Program.failure_shot:
+                    run("import", "-window", "root", Program.failure_shot, check=False)
+                raise AssertionError("state %r never had %r within %ss (last lines %r; windows: %s; the screen in %s)" % (
+                    self.state, want, WAIT, self.seen[-6:], titles(), Program.failure_shot))
             self._next(end)
 
     def settle(self, seconds=0.8):
@@ -81,15 +88,31 @@ class Program:
             self._next(end)
         return self.state
 
+    def stable(self, quiet=2.0):
+        """The state once no report came for `quiet` seconds: the sheet sizes its columns a while
+        after it shows, which moves the points the checks click (later on a loaded machine)."""
+        end = time.time() + WAIT
+        while time.time() < end:
+            reports = len(self.seen)
+            self.settle(quiet)
+            if len(self.seen) == reports:
+                break
+        return self.state
+
     def point(self, name):
         x, y = self.state[name].split(",")
         return int(x), int(y)
 
 
 def activate(win):
-    for _ in range(20):
-        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
-            break
+    end = time.time() + WAIT
+    while time.time() < end:
+        try:
+            if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True,
+                              timeout=10).returncode == 0:
+                break
+        except subprocess.TimeoutExpired:
+            pass
         time.sleep(0.2)
     time.sleep(0.2)
 
@@ -115,10 +138,10 @@ def answer_message(g, text, artefacts, name):
     shot(box, os.path.join(artefacts, name))
     activate(box)
     key("Return")
-    end = time.time() + 10
+    end = time.time() + WAIT
     while visible("Error") and time.time() < end:
         time.sleep(0.2)
-    assert not visible("Error"), "the message box stays"
+    assert not visible("Error"), "the message box stays after %ss" % WAIT
 
 
 def edit_dns(g, sheet, text, final_key):
@@ -134,8 +157,9 @@ def check_edit(program, artefacts):
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     g = Program(program, env)
     sheet = wait_window("Decoding Settings")
-    g.until(dns="53", ntp="123", dnscell="53", column="3", first="DNS/TCP", editor="0")
-    g.settle()
+    # Once the sheet had an idle time on the screen it has sized its columns: the points hold.
+    g.until(dns="53", ntp="123", dnscell="53", column="3", first="DNS/TCP", editor="0", idle="1")
+    g.stable()
     shot(sheet, os.path.join(artefacts, "port-mapping-before.png"))
 
     # A port that NTP/UDP holds: refused with the conflict message, the set keeps 53.
@@ -188,7 +212,7 @@ def check_edit(program, artefacts):
     assert g.expect("lookup ") == "lookup 5300 DNS"
     assert g.expect("lookup ") == "lookup 53 DNS"
     assert g.expect("lookup ") == "lookup 5301 All Packets"
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
 
     path = os.path.join(config, "Tessvar", "Marlowin", "decoding.conf")
     with open(path, encoding="utf-8") as f:
@@ -211,8 +235,8 @@ def check_keys(program, artefacts):
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     g = Program(program, env)
     sheet = wait_window("Decoding Settings")
-    g.until(first="DNS/TCP", dnstcp="53", checked="7", editor="0")
-    g.settle()
+    g.until(first="DNS/TCP", dnstcp="53", checked="7", editor="0", idle="1")
+    g.stable()
     activate(sheet)
     key("F2")
     g.until(editor="1")
@@ -246,7 +270,7 @@ def check_keys(program, artefacts):
     activate(sheet)
     key("Escape")
     assert g.expect("result ") == "result 2"
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
     assert not os.path.exists(os.path.join(config, "Tessvar", "Marlowin", "decoding.conf"))
 
 
@@ -255,5 +279,6 @@ CHECKS = {"edit": check_edit, "keys": check_keys}
 if __name__ == "__main__":
     check, program, artefacts = sys.argv[1:4]
     os.makedirs(artefacts, exist_ok=True)
+    Program.failure_shot = os.path.join(artefacts, "%s-failed.png" % check)
     CHECKS[check](program, artefacts)
     print("ok", check)

@@ -24,9 +24,11 @@ in parallel on their own displays. CMake finds the row files and their groups by
     ]
 
 Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
-    timeout=15)
+    timeout=60)
     reach    steps that reach the command (below), run in order
-    expect   checks that must hold afterwards (below), each waited for up to `timeout` seconds
+    expect   checks that must hold afterwards (below), each waited for up to `timeout` seconds (at
+             least WAIT, a minute: a loaded machine may take that long to show a window or write
+             a file; a check that holds passes at once)
     cleanup  steps that put the program back as the next row expects it (after the screenshot);
              then every window that the row left open is closed with Escape, then Alt+F4
     args     command-line arguments of the program; rows with other arguments than the running
@@ -41,6 +43,10 @@ Row(name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, ex
              text that says what was wrong
     Every row ends with a screenshot (artefacts/<area>/<group>/<nn>-<name>.png) and, unless
     exits is set, the check that the program is still alive.
+
+Waits: every step and check polls for what it waits for, with a deadline of WAIT seconds where a
+window, a menu or a file is awaited; a key is pressed again only when nothing came of it. A check
+that fails says what it saw when its deadline passed beside what it expected.
 
 Steps (each has run(wb)):
     Menu(top, *items)   Alt+<top>, then for each item: a one-letter mnemonic or a key name
@@ -82,7 +88,8 @@ Checks (each has check(wb) -> None when it holds, else a text saying what was se
     OutputLine(regex)              a line of the Output pane matches (copied with Ctrl+A, Ctrl+C)
     NoToolkitWarnings(*patterns)   no line of the program's output since the row began matches a
                                    pattern (default: Gtk-CRITICAL, Gtk-WARNING, pixman, GLib-CRITICAL)
-    Check(fn, what)                fn(wb) answers true when it holds
+    Check(fn, what, seen=None)     fn(wb) answers true when it holds; seen(wb) says what was seen
+                                   instead (default: the windows on the screen)
 
 Workbench (wb), the running program:
     wb.win, wb.proc, wb.work (its scratch folder), wb.home, wb.browser_log (what the desktop's
@@ -90,7 +97,7 @@ Workbench (wb), the running program:
     wb.own_windows() -> {id: title} (the program's own managed windows), wb.open_menus(),
     wb.key_to(win, *keys) (only once win is active),
     wb.alive(), wb.activate(), wb.key(*keys), wb.type(text), wb.click(x, y, ...)
-    wb.wait_window(regex, timeout) -> id or None; wb.windows() -> {id: title}
+    wb.wait_window(regex, timeout=WAIT) -> id or None; wb.windows() -> {id: title}
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
     wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`
     wb.menus(title) -> traced openings of that menu; wb.clipboard() -> text
@@ -115,6 +122,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
 MAIN_TITLE = r"\[Marlowin\]$"
+# How long a window, a menu or a file is waited for: a loaded machine (a sanitized program beside
+# compilers and other tests) may take most of a minute for what a quiet one does at once.
+WAIT = 60
+# How long a step waits for what may not come at all before it goes on another way (the highlight
+# a menu opened by the mouse never shows, a window that closed already), or before it sends a key
+# or a click again where a second one cannot do the thing twice.
+LOST = 10
 
 
 def log(*args):
@@ -222,6 +236,10 @@ class Workbench:
         self.returncode = None
         # The panes shown when the program was ready (the View menu's check marks).
         self.panes = None
+        # The menu step whose menu the row's steps left open (for the checks of its items).
+        self.reopen = None
+        # Whether the program traced that it takes input.
+        self.ready = False
 
     def _install_browser(self):
         """The desktop's web browser of this home: a script that writes each address it is given
@@ -243,7 +261,7 @@ class Workbench:
         self.env["BROWSER"] = script
 
     # life
-    def start(self, timeout=60):
+    def start(self, timeout=WAIT):
         self._out = open(self.out_path, "ab")
         self.proc = subprocess.Popen([self.marlowin, *self.args], env=self.env, stdout=self._out,
                                      stderr=subprocess.STDOUT, start_new_session=True)
@@ -254,13 +272,17 @@ class Workbench:
             self.wait_ready(timeout)
         return self
 
-    def wait_ready(self, timeout=30):
+    def wait_ready(self, timeout=WAIT):
+        """Whether the program traced that it takes input. A window of start-up that the row is to
+        answer (a capture's Decoding Settings sheet) comes before that: the deadline passes then,
+        and the row goes on without it."""
         end = time.time() + timeout
         while time.time() < end:
             if self.trace("ready"):
                 # The window manager maps and activates the frame a moment after the program has
                 # shown it.
                 time.sleep(0.3)
+                self.ready = True
                 return True
             if not self.running():
                 return False
@@ -282,7 +304,7 @@ class Workbench:
         r = subprocess.run(["xwininfo", "-id", str(self.win)], capture_output=True, text=True, timeout=20)
         return r.returncode == 0 and "Map State: IsViewable" in r.stdout
 
-    def wait_exit(self, timeout=20):
+    def wait_exit(self, timeout=WAIT):
         try:
             self.returncode = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -299,7 +321,9 @@ class Workbench:
             if not self.alive() or not self.key_to(self.win, "alt+F4"):
                 time.sleep(0.3)
                 continue
-            end = time.time() + 8
+            # A sanitized program checks for leaks as it ends, which takes a while on a loaded
+            # machine.
+            end = time.time() + 30
             while time.time() < end:
                 if not self.running():
                     return self.returncode
@@ -323,7 +347,7 @@ class Workbench:
     def windows(self):
         return visible_windows()
 
-    def wait_window(self, title, timeout=15, shown=True):
+    def wait_window(self, title, timeout=WAIT, shown=True):
         end = time.time() + timeout
         while True:
             found = [w for w, t in visible_windows().items() if re.search(title, t)]
@@ -339,7 +363,7 @@ class Workbench:
         return geometry(win or self.win)
 
     def activate(self, win=None):
-        xdo("windowactivate", "--sync", str(win or self.win), timeout=5)
+        xdo("windowactivate", "--sync", str(win or self.win), timeout=LOST)
 
     def own_windows(self):
         """{window id: title} of the visible windows of the program started here (by its process
@@ -366,13 +390,15 @@ class Workbench:
         """The keys to the window, only once it is the active one (so that a key meant for a
         dialog never reaches the main window, where Escape would hide the Output pane); True when
         they were sent."""
-        for _ in range(3):
-            xdo("windowactivate", "--sync", str(win), timeout=5)
+        end = time.time() + 30
+        while True:
+            xdo("windowactivate", "--sync", str(win), timeout=LOST)
             if active_window() == str(win):
                 self.key(*keys)
                 return True
+            if time.time() >= end:
+                return False
             time.sleep(0.2)
-        return False
 
     def dismiss_others(self, baseline=()):
         """Closes the program's own visible windows other than the main window and the baseline:
@@ -385,7 +411,11 @@ class Workbench:
             for w, t in others.items():
                 met.append(t)
                 self.key_to(w, "Escape" if attempt < 2 else "alt+F4")
-            time.sleep(0.4)
+            # The next key only once the windows had time to close: a second Escape that reaches
+            # the main window would hide its Output pane.
+            end = time.time() + LOST
+            while time.time() < end and any(w in others for w in self.own_windows()):
+                time.sleep(0.3)
         return met
 
     # input
@@ -478,21 +508,15 @@ class Menu:
         return "Menu(%s)" % " > ".join([self.top] + [i.text if isinstance(i, Item) else i for i in self.items])
 
     def run(self, wb):
-        current = None
+        wb.reopen = None
         since = wb.mark()
-        for attempt in range(2):
-            wb.activate()
-            wb.key("alt+" + self.top)
-            # A key a loaded display lost: the menu bar is asked once more. No Escape in between:
-            # with no menu open it would reach the sheet, which hides the Output pane for it.
-            current = self._wait_menu(wb, since, None, timeout=4)
-            if current is not None:
-                break
-        if current is None:
-            raise StepError("Alt+%s opened no menu" % self.top.upper())
+        current = open_menu_bar(wb, self.top, since)
         self.walk(wb, current, since)
 
     def walk(self, wb, current, opened_since=0):
+        # Whether the steps end with a menu open (none of them chose a command): checks of the
+        # menu's items may then open it again to see a state that came late.
+        opens = True
         for n, item in enumerate(self.items):
             last = n == len(self.items) - 1
             since = wb.mark()
@@ -515,15 +539,22 @@ class Menu:
                     opened_since = wb.mark()
                     wb.key("Right")
                     current = self._wait_menu(wb, since, plain(item.text))
+                    if current is None:
+                        raise StepError("Right on %r opened no submenu within %d s (menus opened: %s)" % (
+                            item.text, WAIT, [plain(m["title"]) for m in wb.trace("menu", since)]))
                 else:
                     wb.key("Return")
+                    opens = False
             else:
                 wb.key(item)
                 if not last:
                     current = self._wait_menu(wb, since, None)
+                else:
+                    opens = False
+        wb.reopen = self if opens else None
 
     @staticmethod
-    def _wait_menu(wb, since, title, timeout=6):
+    def _wait_menu(wb, since, title, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             ms = wb.trace("menu", since)
@@ -536,6 +567,20 @@ class Menu:
         return None
 
 
+def open_menu_bar(wb, top, since):
+    """Alt+<top> to the main window, once it is the active one; the menu it opened (as traced
+    since the mark `since`). The key is pressed once: a loaded program may take many seconds to
+    open the menu, and a menu bar asked twice would close the menu it opened late."""
+    if not wb.key_to(wb.win, "alt+" + top):
+        raise StepError("the main window is not made the active one for Alt+%s (active: %s, windows: %s)" % (
+            top.upper(), wb.windows().get(active_window(), active_window()), sorted(wb.windows().values())))
+    current = Menu._wait_menu(wb, since, None)
+    if current is None:
+        raise StepError("Alt+%s opened no menu within %d s (menus on the screen: %d, windows: %s)" % (
+            top.upper(), WAIT, len(wb.open_menus()), sorted(wb.windows().values())))
+    return current
+
+
 def highlight_item(wb, item_id, count, since):
     """Down in the open menu until the item with that id is the highlighted one (as the menu
     reports it since the mark `since`, taken before the key that opened the menu), at most once
@@ -545,7 +590,7 @@ def highlight_item(wb, item_id, count, since):
         return hits
 
     # The item the menu highlights as it opens (its first enabled one, by the keys).
-    end = time.time() + 1.5
+    end = time.time() + LOST
     while time.time() < end and not lit():
         time.sleep(0.05)
     for _ in range(count + 2):
@@ -554,10 +599,14 @@ def highlight_item(wb, item_id, count, since):
             return
         seen = len(hits)
         wb.key("Down")
-        end = time.time() + 1.5
+        # Every Down moves the highlight: one more before the program showed this one would
+        # pass the item.
+        end = time.time() + WAIT
         while time.time() < end and len(lit()) == seen:
             time.sleep(0.05)
-    raise StepError("the item %d could not be reached with the keys" % item_id)
+    hits = lit()
+    raise StepError("the item %d could not be reached with the keys (highlighted last: %s)" % (
+        item_id, hits[-1]["id"] if hits else "none"))
 
 
 class PopupMenu(Menu):
@@ -572,13 +621,14 @@ class PopupMenu(Menu):
         return "PopupMenu(%s > %s)" % (self.pane, " > ".join(i.text if isinstance(i, Item) else i for i in self.items))
 
     def run(self, wb):
+        wb.reopen = None
         wb.activate()
         x, y = self.at if self.at else pane_point(wb, self.pane)
         since = wb.mark()
         wb.click(x, y, button=3)
         current = self._wait_menu(wb, since, None)
         if current is None:
-            raise StepError("a right click into %s opened no menu" % self.pane)
+            raise StepError("a right click into %s opened no menu within %d s" % (self.pane, WAIT))
         # A menu the mouse opened highlights nothing: the first Down highlights its first item.
         wb.key("Down")
         self.walk(wb, current, since)
@@ -596,7 +646,8 @@ def toolbar_buttons(wb):
     left open over the band is closed first, and a band that does not show every button yet (a
     loaded display repaints late) is looked at again, for some seconds."""
     error = None
-    for _ in range(8):
+    end = time.time() + 30
+    while time.time() < end:
         for _ in range(6):
             if not wb.open_menus():
                 break
@@ -674,9 +725,10 @@ class Keys:
 
     def run(self, wb):
         if self.window:
-            w = wb.wait_window(self.window, 10)
+            w = wb.wait_window(self.window)
             if not w:
-                raise StepError("no window %r for the keys" % self.window)
+                raise StepError("no window %r for the keys within %d s (windows: %s)" % (
+                    self.window, WAIT, sorted(wb.windows().values())))
             wb.activate(w)
         wb.key(*self.keys)
 
@@ -721,9 +773,10 @@ class Click:
     def run(self, wb):
         win = None
         if self.window:
-            win = wb.wait_window(self.window, 10)
+            win = wb.wait_window(self.window)
             if not win:
-                raise StepError("no window %r to click in" % self.window)
+                raise StepError("no window %r to click in within %d s (windows: %s)" % (
+                    self.window, WAIT, sorted(wb.windows().values())))
         else:
             wb.activate()
         wb.click(self.x, self.y, self.button, win, self.double)
@@ -767,12 +820,8 @@ class ShowPane:
         return "%s(%s)" % ("HidePane" if self.hide else "ShowPane", self.item)
 
     def run(self, wb):
-        wb.activate()
         since = wb.mark()
-        wb.key("alt+v")
-        view = Menu._wait_menu(wb, since, None)
-        if view is None:
-            raise StepError("Alt+V opened no menu")
+        view = open_menu_bar(wb, "v", since)
         entries = [e for e in view["items"] if not e.get("sep")]
         hit = [e for e in entries if plain(e["text"]) == self.item]
         if not hit:
@@ -796,11 +845,10 @@ PANES = ("Output", "Watch", "Objects", "Toolbox")
 def pane_states(wb):
     """{pane: shown} as the View menu's check marks say (the menu opened and closed again), or
     None when the menu did not open."""
-    wb.activate()
     since = wb.mark()
-    wb.key("alt+v")
-    view = Menu._wait_menu(wb, since, None)
-    if view is None:
+    try:
+        view = open_menu_bar(wb, "v", since)
+    except StepError:
         return None
     CloseMenus().run(wb)
     return {plain(e["text"]): bool(e.get("checked")) for e in view["items"]
@@ -824,25 +872,34 @@ class ChooseFile:
         self.title, self.path = title, path
 
     def run(self, wb):
-        dialog = wb.wait_window(self.title, 15)
+        dialog = wb.wait_window(self.title)
         if not dialog:
-            raise StepError("no file chooser %r" % self.title)
+            raise StepError("no file chooser %r within %d s (windows: %s)" % (self.title, WAIT,
+                                                                            sorted(wb.windows().values())))
         path = self.path(wb) if callable(self.path) else self.path
-        for _ in range(3):
+        # The chooser completes a typed name in the background: Return waits a moment for that
+        # (a Return that comes while its list of completions is up is taken by the list). While
+        # the chooser stays, Return is pressed once more, then the path typed again.
+        for attempt in range(4):
             wb.activate(dialog)
-            time.sleep(0.4)
-            # Ctrl+L opens the chooser's location field; the path replaces what it holds.
-            xdo("key", "ctrl+l")
-            time.sleep(0.2)
-            xdo("key", "ctrl+a")
-            xdo("type", "--delay", "15", path)
-            time.sleep(0.3)
+            if attempt % 2 == 0:
+                time.sleep(0.4)
+                # Ctrl+L opens the chooser's location field; the path replaces what it holds.
+                xdo("key", "ctrl+l")
+                time.sleep(0.2)
+                xdo("key", "ctrl+a")
+                xdo("type", "--delay", "15", path)
+                time.sleep(1.0)
+            if dialog not in visible_windows():
+                return
             xdo("key", "Return")
-            end = time.time() + 8
+            end = time.time() + 20
             while time.time() < end:
                 if dialog not in visible_windows():
                     return
                 time.sleep(0.2)
+        raise StepError("the file chooser %r stays open after %s was typed into it twice (windows: %s)" % (
+            self.title, path, sorted(wb.windows().values())))
 
 
 class Wait:
@@ -880,7 +937,7 @@ class CloseWindow:
                 return
             wb.activate(w)
             xdo("key", key)
-            if wb.wait_window(self.title, 3, shown=False):
+            if wb.wait_window(self.title, LOST, shown=False):
                 return
 
 
@@ -901,8 +958,8 @@ class Window:
         ok = wb.wait_window(self.title, row.timeout, shown=self.shown)
         if ok:
             return None
-        return "%s window %r; windows: %s" % ("no" if self.shown else "still a", self.title,
-                                              sorted(wb.windows().values()))
+        return "%s window %r after %d s; windows: %s" % ("no" if self.shown else "still a", self.title, row.timeout,
+                                                         sorted(wb.windows().values()))
 
 
 class MenuShown:
@@ -931,6 +988,24 @@ class MenuItem:
         return "MenuItem(%r, %r, enabled=%s, checked=%s)" % (self.menu, self.item, self.enabled, self.checked)
 
     def check(self, wb, row):
+        """The item as the menu showed it last; while it is not as expected and the row's steps
+        ended with the menu open, the menu is closed and opened again (a state the program
+        updates late shows at a later opening), up to the row's deadline."""
+        end = time.time() + row.timeout
+        while True:
+            problem = self.check_shown(wb, row)
+            if problem is None:
+                return None
+            again = getattr(wb, "reopen", None)
+            if again is None:
+                return problem
+            if time.time() >= end:
+                return "%s (the menu opened again for %d s)" % (problem, row.timeout)
+            CloseMenus().run(wb)
+            time.sleep(0.5)
+            again.run(wb)
+
+    def check_shown(self, wb, row):
         opened = wb.menus(self.menu, row.since) or wb.menus(self.menu)
         if not opened:
             return "menu %r never opened" % self.menu
@@ -1001,7 +1076,13 @@ class File:
                     if re.search(self.regex, f.read(), re.M):
                         return None
             time.sleep(0.2)
-        return "file %s %s" % (path, "missing" if not os.path.exists(path) else "lacks %r" % self.regex)
+        if not os.path.exists(path):
+            return "file %s missing after %d s (its folder holds %s)" % (
+                path, row.timeout, sorted(os.listdir(os.path.dirname(path))) if os.path.isdir(os.path.dirname(path))
+                else "nothing: there is no such folder")
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        return "file %s lacks %r after %d s (it holds %r)" % (path, self.regex, row.timeout, text[-400:])
 
 
 class OutputLine:
@@ -1050,7 +1131,7 @@ class Exited:
     def check(self, wb, row):
         rc = wb.wait_exit(row.timeout)
         if rc is None:
-            return "the program still runs"
+            return "the program still runs after %d s (windows: %s)" % (row.timeout, sorted(wb.own_windows().values()))
         if self.code is not None and rc != self.code:
             return "exit code %s, not %s" % (rc, self.code)
         if self.nonzero and rc == 0:
@@ -1063,20 +1144,24 @@ class Alive:
         return "Alive()"
 
     def check(self, wb, row):
-        for _ in range(3):
+        end = time.time() + 20
+        while True:
             if wb.alive():
                 return None
-            if not wb.running():
+            if not wb.running() or time.time() >= end:
                 break
             time.sleep(0.5)
         if wb.running():
-            return "the main window is not shown"
+            return "the main window is not shown (windows: %s)" % sorted(wb.windows().values())
         return "the program is gone (exit code %s)" % wb.returncode
 
 
 class Check:
-    def __init__(self, fn, what):
-        self.fn, self.what = fn, what
+    """fn(wb) answers true when the check holds; what says what it expects, seen(wb) what there is
+    instead (by default the windows on the screen)."""
+
+    def __init__(self, fn, what, seen=None):
+        self.fn, self.what, self.seen = fn, what, seen
 
     def __repr__(self):
         return self.what
@@ -1087,7 +1172,11 @@ class Check:
             if self.fn(wb):
                 return None
             if time.time() >= end:
-                return "not so: " + self.what
+                if self.seen:
+                    seen = self.seen(wb)
+                else:
+                    seen = "the windows %s" % sorted(wb.windows().values())
+                return "not so after %d s: expected %s; seen: %s" % (row.timeout, self.what, seen)
             time.sleep(0.2)
 
 
@@ -1095,11 +1184,13 @@ class Check:
 
 class Row:
     def __init__(self, name, group, reach, expect, cleanup=(), args=(), setup=None, fresh=False, exits=False,
-                 timeout=15, while_starting=None, main=True):
+                 timeout=WAIT, while_starting=None, main=True):
         self.name, self.group, self.reach, self.expect = name, group, list(reach), list(expect)
         self.main = main
         self.cleanup, self.args, self.setup = list(cleanup), list(args), setup
-        self.fresh, self.exits, self.timeout = fresh, exits, timeout
+        # A check that holds passes at once: the deadline is never shorter than a loaded machine
+        # needs.
+        self.fresh, self.exits, self.timeout = fresh, exits, max(timeout, WAIT)
         self.while_starting = while_starting
         self.since = 0
         self.output_since = 0
@@ -1150,7 +1241,7 @@ def run_group(row_file, group, marlowin, artefacts):
                     wb.start()
                     early = row.while_starting(wb)
                     if row.main:
-                        wb.win = wb.wait_window(MAIN_TITLE, 60)
+                        wb.win = wb.wait_window(MAIN_TITLE)
                         if wb.win:
                             wb.wait_ready()
                 else:
@@ -1161,10 +1252,14 @@ def run_group(row_file, group, marlowin, artefacts):
                     wb.kill()
                     wb = None
                     continue
-            if wb.win and (wb.panes is None):
+            # The panes as the program started, read in its View menu once it takes input (not
+            # while a window of start-up waits for the row's answer).
+            if wb.win and wb.panes is None and (wb.ready or wb.trace("ready")):
+                wb.ready = True
                 wb.panes = pane_states(wb)
             wb.work = work
             baseline = set(wb.windows())
+            wb.reopen = None
             row.since = wb.mark()
             row.output_since = 0 if row.while_starting else len(wb.output_text())
             problems = []

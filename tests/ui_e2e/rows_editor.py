@@ -14,8 +14,8 @@ import re
 import subprocess
 import time
 
-from e2e import (Check, ChooseFile, Click, Do, File, Item, Keys, Menu, MenuItem, Row, StepError, Wait, Workbench,
-                 geometry, xdo)
+from e2e import (LOST, WAIT, Check, ChooseFile, Click, Do, File, Item, Keys, Menu, MenuItem, Row, StepError, Wait,
+                 Workbench, geometry, xdo)
 
 # Block kinds of the palette.
 CONNECTOR, STATE, SEND, RECEIVE = 1, 33, 3, 17
@@ -33,7 +33,7 @@ def points(text):
     return [tuple(int(v) for v in p.split(",")) for p in text.split(";") if p]
 
 
-def wait_sheet(wb, test, timeout=15):
+def wait_sheet(wb, test, timeout=WAIT):
     """Waits until the sheet as last painted passes test; answers it (None on time-out)."""
     end = time.time() + timeout
     while time.time() < end:
@@ -44,8 +44,12 @@ def wait_sheet(wb, test, timeout=15):
     return None
 
 
-def on_sheet(test, what):
-    return Check(lambda wb: wait_sheet(wb, test, 1) is not None, what)
+def on_sheet(test, what, shown):
+    """A check of the sheet as last painted; shown(sheet) says what it shows instead."""
+    def seen(wb):
+        s = sheet(wb)
+        return shown(s) if s else "the sheet view never painted"
+    return Check(lambda wb: wait_sheet(wb, test, 1) is not None, what, seen)
 
 
 def screen(wb, x, y):
@@ -104,30 +108,35 @@ def tool(wb, kind):
         raise StepError("the palette never painted")
     places = {int(t.split(":")[0]): tuple(int(v) for v in t.split(":")[1].split(","))
               for t in shown[-1]["tools"].split(";")}
-    wb.activate()
-    click_at(*places[kind])
-    end = time.time() + 5
+    # A click that a loaded display lost is given again (a second click on the tool keeps it).
+    end = time.time() + WAIT
     while time.time() < end:
-        if int(wb.trace("palette")[-1]["selected"]) == kind:
-            return
-        time.sleep(0.1)
-    raise StepError("the palette did not choose tool %d" % kind)
+        wb.activate()
+        click_at(*places[kind])
+        lost = time.time() + LOST
+        while time.time() < lost:
+            if int(wb.trace("palette")[-1]["selected"]) == kind:
+                return
+            time.sleep(0.1)
+    raise StepError("the palette did not choose tool %d within %d s (it shows tool %s chosen)" % (
+        kind, WAIT, wb.trace("palette")[-1]["selected"]))
 
 
 def click_in(wb, title, x, y):
     """A click at x, y of the window with that title (negative: from its right or bottom edge)."""
-    win = wb.wait_window(title, 10)
+    win = wb.wait_window(title)
     if not win:
-        raise StepError("no window %r (windows: %s)" % (title, sorted(wb.windows().values())))
+        raise StepError("no window %r within %d s (windows: %s)" % (title, WAIT, sorted(wb.windows().values())))
     wb.activate(win)
     gx, gy, gw, gh = geometry(win)
     click_at(gx + (x if x >= 0 else gw + x), gy + (y if y >= 0 else gh + y))
     return win
 
 
-def closes(wb, title, timeout=8):
+def closes(wb, title, timeout=WAIT):
     if not wb.wait_window(title, timeout, shown=False):
-        raise StepError("the window %r stays open" % title)
+        raise StepError("the window %r stays open after %d s (windows: %s)" % (title, timeout,
+                                                                             sorted(wb.windows().values())))
 
 
 # --- the editors a new block opens ---------------------------------------------------------------
@@ -135,9 +144,10 @@ def closes(wb, title, timeout=8):
 def answer_state(wb):
     # The variant picker with its first variant chosen, then the States chooser: the first state
     # chosen with its radio button, OK.
-    win = wb.wait_window("^Choose Block Type$", 10)
+    win = wb.wait_window("^Choose Block Type$")
     if not win:
-        raise StepError("no variant picker for the State")
+        raise StepError("no variant picker for the State within %d s (windows: %s)" % (WAIT,
+                                                                                    sorted(wb.windows().values())))
     wb.activate(win)
     xdo("key", "Return")
     closes(wb, "^Choose Block Type$")
@@ -183,7 +193,8 @@ def place(kind, x, y, answer):
         click_sheet(wb, x, y)
         answer(wb)
         if not wait_sheet(wb, lambda s: int(s["blocks"]) == before + 1):
-            raise StepError("no block was placed")
+            raise StepError("no block was placed within %d s (the sheet holds %s blocks, %d before)" % (
+                WAIT, sheet(wb)["blocks"], before))
     return Do(run, "place %d at %d,%d" % (kind, x, y))
 
 
@@ -216,20 +227,20 @@ def choose_junction(item):
         mouse(*screen(wb, 282, 170))
         time.sleep(0.3)
         xdo("click", "1")
-        end = time.time() + 8
+        end = time.time() + WAIT
         popup = None
         while time.time() < end and not popup:
             shown = wb.trace("popup", since)
             popup = shown[-1] if shown else None
             time.sleep(0.1)
         if not popup:
-            raise StepError("no junction palette opened")
+            raise StepError("no junction palette opened within %d s" % WAIT)
         time.sleep(0.5)
         wb.shot(os.path.join(wb.work, "junction-palette.png"))
         iw, ih, cols = int(popup["item_w"]), int(popup["item_h"]), int(popup["columns"])
         before = int(sheet(wb)["junctions"])
         click_at(int(popup["x"]) + (item % cols) * iw + iw // 2, int(popup["y"]) + (item // cols) * ih + ih // 2)
-        if not wait_sheet(wb, lambda s: int(s["junctions"]) != before, 5):
+        if not wait_sheet(wb, lambda s: int(s["junctions"]) != before):
             raise StepError("the junction palette's choice changed nothing (popup %s, sheet %s)" % (popup, sheet(wb)))
     return Do(run, "junction palette item %d" % item)
 
@@ -238,7 +249,7 @@ def save_as(path_of):
     def run(wb):
         Menu("f", Item("Save As...")).run(wb)
         ChooseFile("^Save As$", path_of(wb)).run(wb)
-        end = time.time() + 10
+        end = time.time() + WAIT
         while time.time() < end and not os.path.exists(path_of(wb)):
             time.sleep(0.2)
     return Do(run, "File > Save As...")
@@ -298,16 +309,20 @@ def keep_pixels(wb):
 
 
 def same_as_kept(wb):
-    """The sheet shows again what it showed when its pixels were kept."""
+    """None when the sheet shows again what it showed when its pixels were kept, else what
+    differs (kept as wb.pixels_seen)."""
     now, s = quiet_pixels(wb)
+    wb.pixels_seen = None
     if (s["w"], s["h"]) != (wb.kept_sheet["w"], wb.kept_sheet["h"]):
-        raise StepError("the sheet view is %sx%s now, %sx%s before" % (s["w"], s["h"], wb.kept_sheet["w"],
-                                                                      wb.kept_sheet["h"]))
+        wb.pixels_seen = "the sheet view is %sx%s now, %sx%s before" % (s["w"], s["h"], wb.kept_sheet["w"],
+                                                                       wb.kept_sheet["h"])
+        return wb.pixels_seen
     differ = sum(1 for i in range(0, len(now), 3) if now[i:i + 3] != wb.kept_pixels[i:i + 3])
     if differ:
         wb.shot(os.path.join(wb.work, "differs.png"))
-        raise StepError("%d pixels of the sheet differ from those before the move (scroll now %s, %s)" % (
-            differ, s["sx"], s["sy"]))
+        wb.pixels_seen = "%d pixels of the sheet differ from those before the move (scroll now %s, %s)" % (
+            differ, s["sx"], s["sy"])
+    return wb.pixels_seen
 
 
 def compare_fresh(wb):
@@ -318,7 +333,7 @@ def compare_fresh(wb):
     path = os.path.join(wb.home, "compared.qdl")
     save_as(lambda _: path).run(wb)
     if not os.path.exists(path):
-        raise StepError("Save As wrote nothing")
+        raise StepError("Save As wrote nothing within %d s (windows: %s)" % (WAIT, sorted(wb.windows().values())))
     wb.shot(os.path.join(wb.work, "after-undo-redo.png"))
     other = Workbench(wb.marlowin, os.path.join(wb.work, "fresh"), ["--nosplash", path], wait_title=None)
     other.start()
@@ -361,24 +376,33 @@ def compare_fresh(wb):
 
 # --- the rows --------------------------------------------------------------------------------------
 
+def title_seen(wb):
+    return "the main window's title is %r" % wb.windows().get(wb.win, "")
+
+
 def block_count(n):
-    return on_sheet(lambda s: int(s["blocks"]) == n, "the sheet holds %d blocks" % n)
+    return on_sheet(lambda s: int(s["blocks"]) == n, "the sheet holds %d blocks" % n,
+                    lambda s: "the sheet holds %s blocks" % s["blocks"])
 
 
 def links(n):
-    return on_sheet(lambda s: int(s["links"]) == n, "the sheet holds %d connector segments" % n)
+    return on_sheet(lambda s: int(s["links"]) == n, "the sheet holds %d connector segments" % n,
+                    lambda s: "the sheet holds %s connector segments" % s["links"])
 
 
 def junctions(n):
-    return on_sheet(lambda s: int(s["junctions"]) == n, "the sheet holds %d junctions" % n)
+    return on_sheet(lambda s: int(s["junctions"]) == n, "the sheet holds %d junctions" % n,
+                    lambda s: "the sheet holds %s junctions" % s["junctions"])
 
 
 def selected(*pts):
-    return on_sheet(lambda s: points(s["selected"]) == list(pts), "the selection is %s" % (pts,))
+    return on_sheet(lambda s: points(s["selected"]) == list(pts), "the selection is %s" % (pts,),
+                    lambda s: "the selection is %s" % (tuple(points(s["selected"])),))
 
 
 def scrolled(sx, sy):
-    return on_sheet(lambda s: (int(s["sx"]), int(s["sy"])) == (sx, sy), "the sheet is scrolled to %d, %d" % (sx, sy))
+    return on_sheet(lambda s: (int(s["sx"]), int(s["sy"])) == (sx, sy), "the sheet is scrolled to %d, %d" % (sx, sy),
+                    lambda s: "the sheet is scrolled to %s, %s" % (s["sx"], s["sy"]))
 
 
 # The example flowchart (column A at x 70, row 01 at y 42): the Operations block at A-03 runs
@@ -397,14 +421,15 @@ def keep_count(wb):
 
 
 def kept_plus(delta):
-    return Check(lambda wb: wait_sheet(wb, lambda s: int(s["blocks"]) == wb.kept_blocks + delta, 5) is not None,
-                 "the sheet holds %+d blocks of those it had" % delta)
+    return Check(lambda wb: wait_sheet(wb, lambda s: int(s["blocks"]) == wb.kept_blocks + delta, 1) is not None,
+                 "the sheet holds %+d blocks of those it had" % delta,
+                 lambda wb: "the sheet holds %+d blocks of those it had" % (int(sheet(wb)["blocks"]) - wb.kept_blocks))
 
 
 def until(test, failure):
     """A step that waits until the sheet passes test(wb, sheet), else fails with failure(wb)."""
     def run(wb):
-        if not wait_sheet(wb, lambda s: test(wb, s), 5):
+        if not wait_sheet(wb, lambda s: test(wb, s)):
             raise StepError(failure(wb))
     return Do(run, "wait for the sheet")
 
@@ -439,7 +464,8 @@ ROWS = [
                choose_junction(1)],
         expect=[junctions(1), links(5)]),
     Row("File > Save As... writes the drawn flowchart", "draw", reach=[save_as(drawn)],
-        expect=[File(drawn), Check(lambda wb: re.search(r"drawn\.qdl", wb.windows().get(wb.win, "")), "the title")]),
+        expect=[File(drawn), Check(lambda wb: re.search(r"drawn\.qdl", wb.windows().get(wb.win, "")), "the title names drawn.qdl",
+                                     title_seen)]),
     Row("File > New, then File > Open... brings the drawn flowchart back", "draw",
         reach=[Menu("f", Item("New")), Do(lambda wb: wait_sheet(wb, lambda s: int(s["blocks"]) == 0), "new"),
                Do(open_drawn, "File > Open...")],
@@ -451,14 +477,17 @@ ROWS = [
     # Move, undo, redo; the sheet shows what the restored flowchart holds.
     Row("A move of the State Wait by the mouse", "undo",
         reach=[Do(keep_pixels, "keep the sheet's pixels"), Do(lambda wb: drag_sheet(wb, WAIT_STATE, WAIT_MOVED), "drag")],
-        expect=[selected(WAIT_MOVED), Check(lambda wb: "*" in wb.windows().get(wb.win, ""), "the title's *")]),
+        expect=[selected(WAIT_MOVED), Check(lambda wb: "*" in wb.windows().get(wb.win, ""), "the title's *", title_seen)]),
     Row("Ctrl+Z puts it back: the sheet shows what it showed before the move", "undo", reach=[Keys("ctrl+z")],
-        expect=[selected(WAIT_STATE), scrolled(0, 0), Check(lambda wb: "*" not in wb.windows().get(wb.win, ""), "no *"),
-                Check(lambda wb: same_as_kept(wb) is None, "the sheet's pixels as before the move")]),
+        expect=[selected(WAIT_STATE), scrolled(0, 0), Check(lambda wb: "*" not in wb.windows().get(wb.win, ""), "no *",
+                                                          title_seen),
+                Check(lambda wb: same_as_kept(wb) is None, "the sheet's pixels as before the move",
+                      lambda wb: wb.pixels_seen)]),
     Row("Ctrl+Y moves it again", "undo", reach=[Keys("ctrl+y")], expect=[selected(WAIT_MOVED), scrolled(0, 0)]),
     Row("The sheet after undo and redo equals the same flowchart painted by a fresh program", "undo",
         reach=[Do(compare_fresh, "compare")],
-        expect=[Check(lambda wb: getattr(wb, "compared", -1) == 0, "no pixel differs")]),
+        expect=[Check(lambda wb: getattr(wb, "compared", -1) == 0, "no pixel differs",
+                      lambda wb: "%s pixels differ" % getattr(wb, "compared", "(not compared)"))]),
     # The wheel: a notch scrolls three rows of the grid.
     Row("A wheel notch down scrolls three rows", "undo",
         reach=[Do(lambda wb: (mouse(*screen(wb, 700, 300)), xdo("click", "5")), "wheel down")],
@@ -478,12 +507,14 @@ ROWS = [
     Row("A breakpoint from the block's context menu", "run",
         reach=[Do(lambda wb: (click_sheet(wb, *GET_TIME), click_sheet(wb, *GET_TIME, button=3)), "context menu"),
                Keys("Up"), Keys("Return")],
-        expect=[on_sheet(lambda s: points(s["breakpoints"]) == [GET_TIME], "a breakpoint on sent := getTime")]),
+        expect=[on_sheet(lambda s: points(s["breakpoints"]) == [GET_TIME], "a breakpoint on sent := getTime",
+                         lambda s: "breakpoints on %s" % (points(s["breakpoints"]),))]),
     Row("F5 runs to the breakpoint and shows that block", "run",
         reach=[Do(free_paper, "deselect"), Keys("F5")],
         expect=[selected(GET_TIME)], cleanup=[Keys("shift+F5"), Wait(1)]),
     Row("Run > Remove All Breakpoints", "run", reach=[Menu("r", Item("Remove All Breakpoints"))],
-        expect=[on_sheet(lambda s: s["breakpoints"] == "", "no breakpoint")]),
+        expect=[on_sheet(lambda s: s["breakpoints"] == "", "no breakpoint",
+                         lambda s: "breakpoints on %s" % (points(s["breakpoints"]),))]),
     # The clipboard and the zoom on the example flowchart.
     Row("Ctrl+C copies a block; Ctrl+V and a click put the copy on free paper", "clip",
         reach=[Do(keep_count, "count the blocks"), Do(lambda wb: click_sheet(wb, *GET_TIME), "select"),
@@ -507,7 +538,9 @@ ROWS = [
         reach=[Do(keep_zoom, "keep the zoom"), Menu("v", Item("Zoom In")),
                until(lambda wb, s: int(s["zoom"]) > wb.kept_zoom, lambda wb: "Zoom In left the zoom at %d" % zoom_of(wb)),
                Menu("v", Item("Zoom Normal"))],
-        expect=[on_sheet(lambda s: int(s["zoom"]) == 256, "the zoom is normal (256)")]),
+        expect=[on_sheet(lambda s: int(s["zoom"]) == 256, "the zoom is normal (256)",
+                         lambda s: "the zoom is %s" % s["zoom"])]),
     Row("View > Zoom Out makes the sheet smaller", "clip", reach=[Menu("v", Item("Zoom Out"))],
-        expect=[on_sheet(lambda s: int(s["zoom"]) < 256, "the zoom is below normal")]),
+        expect=[on_sheet(lambda s: int(s["zoom"]) < 256, "the zoom is below normal",
+                         lambda s: "the zoom is %s" % s["zoom"])]),
 ]

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import time
 
-from e2e import Check, ChooseFile, Click, Do, File, Keys, Menu, Item, MessageBox, Row, Status, StepError, Window
+from e2e import WAIT, Check, ChooseFile, Click, Do, File, Keys, Menu, Item, MessageBox, Row, Status, StepError, Window
 
 DNSMASQ = "/usr/sbin/dnsmasq"
 
@@ -165,7 +165,7 @@ def _answer_question(wb):
 
 
 def _see_progress(wb):
-    wb.progress_seen = bool(wb.wait_window(r"^Please Wait$", 30))
+    wb.progress_seen = bool(wb.wait_window(r"^Please Wait$"))
 
 
 def _save_as(name):
@@ -224,8 +224,8 @@ def small_capture(ctx, named=True):
 
 def _confirm_import(wb):
     """The sheet with OK and the options with Return: the import's own windows."""
-    if not wb.wait_window("^Decoding Settings$", 30):
-        raise StepError("no Decoding Settings sheet")
+    if not wb.wait_window("^Decoding Settings$"):
+        raise StepError("no Decoding Settings sheet within %d s (windows: %s)" % (WAIT, sorted(wb.windows().values())))
     Click(-146, -22, window="^Decoding Settings$").run(wb)
     Keys("Return", window="^Import Options$").run(wb)
 
@@ -244,12 +244,13 @@ ROWS = [
         reach=[Do(_long.keep, "the capture made"),
                Menu("f", Item("Import Capture")),
                ChooseFile("^Import Capture$", _capture_of),
-               Do(lambda wb: wb.wait_window("^Decoding Settings$", 20), "the sheet shows"),
+               Do(lambda wb: wb.wait_window("^Decoding Settings$"), "the sheet shows"),
                Click(-146, -22, window="^Decoding Settings$"),
                Do(_see_progress, "the progress window shows"),
                Do(_answer_question, "Yes to the many packets"),
                Keys("Return", window="^Import Options$")],
-        expect=[Check(lambda wb: wb.progress_seen, "the load showed its progress window"),
+        expect=[Check(lambda wb: wb.progress_seen, "the load showed its progress window",
+                      lambda wb: "no window titled 'Please Wait' in %d s" % WAIT),
                 MessageBox(r"more than 500 packets"),
                 Window(r"^Untitled \[Marlowin\]$"),
                 Status(r"^Creating flowchart\.\.\.$"),
@@ -261,10 +262,10 @@ ROWS = [
                Do(_require("usable"), "the peers are there"),
                Menu("f", Item("Import Capture")),
                ChooseFile("^Import Capture$", _capture_of),
-               Do(lambda wb: wb.wait_window("^Decoding Settings$", 20), "the sheet shows"),
+               Do(lambda wb: wb.wait_window("^Decoding Settings$"), "the sheet shows"),
                Click(-146, -22, window="^Decoding Settings$"),
                Keys("Return", window="^Import Options$"),
-               Do(lambda wb: wb.wait_window(r"^Untitled \[Marlowin\]$", 30), "the new flowchart shows"),
+               Do(lambda wb: wb.wait_window(r"^Untitled \[Marlowin\]$"), "the new flowchart shows"),
                Do(_save_as("dns.qdl"), "File > Save As..."),
                Do(_run_against_dnsmasq, "the flowchart run against dnsmasq")],
         expect=[File("dns.qdl"),

@@ -5,7 +5,7 @@ import re
 import shutil
 import time
 
-from e2e import (Alive, Check, ChooseFile, CloseMenus, CloseWindow, Click, Do, Exited, File, Focus, HidePane, Item,
+from e2e import (WAIT, Alive, Check, ChooseFile, CloseMenus, CloseWindow, Click, Do, Exited, File, Focus, HidePane, Item,
                  Keys, Menu, MenuItem, MenuShown, MessageBox, NoToolkitWarnings, OutputLine, PopupMenu, Row, ShowPane,
                  Status, StepError, Tool, Type, Wait, Window)
 
@@ -28,9 +28,17 @@ def copy_of_example(name="poll.qdl"):
 
 
 def saved_since_setup(name="poll.qdl"):
+    def folders(wb):
+        return (wb.work, os.path.dirname(wb.args[-1]))
+
+    def seen(wb):
+        times = {os.path.join(d, name): os.stat(os.path.join(d, name)).st_mtime if os.path.exists(os.path.join(d, name))
+                 else "missing" for d in folders(wb)}
+        return "the files' times are %s (set to 1000000000 before)" % times
+
     return Check(lambda wb: any(os.path.exists(os.path.join(d, name)) and
                                 os.stat(os.path.join(d, name)).st_mtime > 1000000000
-                                for d in (wb.work, os.path.dirname(wb.args[-1]))), "the flowchart file was written")
+                                for d in folders(wb)), "the flowchart file was written", seen)
 
 
 def menu_state(top, item, **state):
@@ -95,9 +103,9 @@ def fill_find_in_files(text, folder):
     """The find text typed (the focus starts there) and the folder typed over the folder box (a
     click at its drawn place in the dialog)."""
     def fill(wb):
-        dialog = wb.wait_window(FIND_IN_FILES, 10)
+        dialog = wb.wait_window(FIND_IN_FILES)
         if not dialog:
-            raise StepError("no Find In Files dialog")
+            raise StepError("no Find In Files dialog within %d s (windows: %s)" % (WAIT, sorted(wb.windows().values())))
         wb.activate(dialog)
         wb.type(text)
         wb.click(240, 90, window=dialog)
@@ -278,7 +286,8 @@ ROWS = [
     # ---- Tools and Help ----
     Row("Tools holds only Options...", "tools", reach=[Menu("t")],
         expect=[Check(lambda wb: [e["text"] for e in wb.menus("Tools")[-1]["items"] if not e.get("sep")] ==
-                      ["&Options..."], "Tools has Options... alone")],
+                      ["&Options..."], "Tools has Options... alone",
+                      lambda wb: "Tools has %s" % [e["text"] for e in wb.menus("Tools")[-1]["items"] if not e.get("sep")])],
         cleanup=[CloseMenus()]),
     Row("Options: Escape closes the dialog", "tools", reach=[Menu("t", Item("Options...")), Keys("Escape", window="^Options$")],
         expect=[Window("^Options$", shown=False)]),
@@ -311,7 +320,9 @@ ROWS = [
     # ---- Popup menus ----
     Row("Output pane's menu: Save..., Copy and Find...", "popup", reach=[PopupMenu("output")],
         expect=[Check(lambda wb: [e["text"].split("\t")[0] for e in wb.trace("menu")[-1]["items"] if not e.get("sep")] ==
-                      ["&Save...", "&Copy", "&Find..."], "the menu holds Save..., Copy and Find...")],
+                      ["&Save...", "&Copy", "&Find..."], "the menu holds Save..., Copy and Find...",
+                      lambda wb: "the menu holds %s" % [e["text"].split("\t")[0] for e in wb.trace("menu")[-1]["items"]
+                                                        if not e.get("sep")])],
         cleanup=[CloseMenus()]),
     Row("Output pane's Save... writes the pane's text, saying so in the status bar", "popup",
         reach=[Menu("r", Item("Compile")), Wait(2.0), PopupMenu("output", Item("Save...")),

@@ -18,6 +18,9 @@ import threading
 import time
 
 PROGRAM, ARTEFACTS = sys.argv[1:3]
+# How long a window or a report of the program is waited for: a loaded machine (a sanitized program
+# beside compilers and other tests) may take most of a minute.
+WAIT = 60
 os.makedirs(ARTEFACTS, exist_ok=True)
 SAVED = os.path.join(ARTEFACTS, "chooser-timers.qdl")
 
@@ -34,14 +37,14 @@ def named(pid, name):
     return [w for w in ids if run("xdotool", "getwindowname", w).strip() == name]
 
 
-def search(pid, name, timeout=30):
+def search(pid, name, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         found = named(pid, name)
         if found:
             return found[-1]
         time.sleep(0.1)
-    raise AssertionError("no window %r" % name)
+    raise AssertionError("no window %r within %ss" % (name, timeout))
 
 
 def warnings(pid):
@@ -64,7 +67,7 @@ class Chooser:
             self.lines.put(line.strip())
         self.lines.put(None)
 
-    def refresh(self, until=None, timeout=15):
+    def refresh(self, until=None, timeout=WAIT):
         """Reads reports until one satisfies until (names list), or the first complete one."""
         end = time.time() + timeout
         buttons, cells, names = {}, {}, None
@@ -92,7 +95,7 @@ class Chooser:
             elif w[0].startswith("closed"):
                 self.closed = line
                 return
-        raise AssertionError("rows are %s" % self.names)
+        raise AssertionError("rows are %s after %ss" % (self.names, timeout))
 
     def click(self, x, y, double=False):
         run("xdotool", "mousemove", "--sync", str(x), str(y))
@@ -148,13 +151,18 @@ def main():
     c.select("T101")
     c.button(1037)
     box = search(c.proc.pid, "Warning")
-    for _ in range(20):
-        if subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True).returncode == 0:
-            break
+    end = time.time() + WAIT
+    while time.time() < end:
+        try:
+            if subprocess.run(["xdotool", "windowactivate", "--sync", box], capture_output=True,
+                              timeout=10).returncode == 0:
+                break
+        except subprocess.TimeoutExpired:
+            pass
         time.sleep(0.2)
     time.sleep(0.2)
     run("xdotool", "key", "--clearmodifiers", "Return")
-    end = time.time() + 10
+    end = time.time() + WAIT
     while warnings(c.proc.pid) and time.time() < end:
         time.sleep(0.1)
     assert not warnings(c.proc.pid), "the warning stayed"
@@ -164,9 +172,9 @@ def main():
     # OK (wxID_OK) applies with the checks and the program saves.
     c.closed = None
     c.button(5100)
-    c.refresh(lambda n: False, timeout=20)
+    c.refresh(lambda n: False)
     assert c.closed == "closed 1 saved 1", c.closed
-    c.proc.wait(timeout=20)
+    c.proc.wait(timeout=WAIT)
 
     dump = subprocess.run([PROGRAM, "--dump", SAVED], capture_output=True, text=True, timeout=60).stdout.split("\n")
     timers = sorted(tuple(l.split()[1:]) for l in dump if l.startswith("timer "))

@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run  # noqa: E402
+from controls_checks import WAIT, run, titles  # noqa: E402
 
 CHECK, PROGRAM, EXAMPLES, ARTEFACTS = sys.argv[1:5]
 os.makedirs(ARTEFACTS, exist_ok=True)
@@ -28,24 +28,33 @@ FORMATS = ("CZuSDLFragment", "CZuMSAction", "CZuObjectMsgType")
 class Program:
     def __init__(self, *args, at=(0, 0)):
         self.proc = subprocess.Popen([PROGRAM, *args], stdout=subprocess.PIPE, text=True)
-        out = subprocess.run(["timeout", "30", "xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid",
-                              str(self.proc.pid), "--name", "^Clipboard .*$"], capture_output=True, text=True).stdout
-        if not out.split():
-            raise AssertionError("no window of process %d" % self.proc.pid)
-        self.win = out.split()[-1]
+        # Polled rather than "search --sync", which gives up at once when a window it looks at
+        # goes away (the toolkit makes and drops windows of its own while a program starts).
+        end = time.time() + WAIT
+        while True:
+            out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                      "^Clipboard .*$", check=False).split()
+            if out:
+                break
+            if time.time() > end or self.proc.poll() is not None:
+                raise AssertionError("no window of process %d within %ss (windows: %s)" % (self.proc.pid, WAIT,
+                                                                                           titles()))
+            time.sleep(0.2)
+        self.win = out[-1]
         run("xdotool", "windowmove", "--sync", self.win, str(at[0]), str(at[1]))
         time.sleep(1.0)
 
     def state(self):
         return dict(re.findall(r"(\w+)=(\S+)", run("xdotool", "getwindowname", self.win)))
 
-    def wait(self, key, value, timeout=10):
+    def wait(self, key, value, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             if self.state().get(key) == str(value):
                 return
             time.sleep(0.1)
-        raise AssertionError("%s is %s, not %s (%s)" % (key, self.state().get(key), value, self.state()))
+        raise AssertionError("%s is %s, not %s, after %ss (%s)" % (key, self.state().get(key), value, timeout,
+                                                                  self.state()))
 
     def key(self, keys):
         run("xdotool", "windowactivate", "--sync", self.win, check=False)
@@ -175,13 +184,14 @@ def check_export():
     a = Program("--open", EXAMPLE, "--export", ui)
     try:
         a.key("ctrl+e")
-        end = time.time() + 10
+        end = time.time() + WAIT
         while not os.path.exists(ui) and time.time() < end:
             time.sleep(0.1)
         time.sleep(0.5)
     finally:
         a.close()
     subprocess.run([PROGRAM, "--export-headless", EXAMPLE, headless], check=True, timeout=60)
+    assert os.path.exists(ui), "Ctrl+E wrote no export within %ss" % WAIT
     with open(ui, "rb") as f:
         got = f.read()
     with open(headless, "rb") as f:

@@ -17,7 +17,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run, shot  # noqa: E402
+from controls_checks import WAIT, run, shot, titles  # noqa: E402
 
 CHECK, PROGRAM, ARTEFACTS = sys.argv[1:4]
 os.makedirs(ARTEFACTS, exist_ok=True)
@@ -38,11 +38,17 @@ class Editor:
         if size:
             run("xdotool", "windowsize", "--sync", self.win, str(size[0]), str(size[1]))
         run("xdotool", "windowmove", "--sync", self.win, str(at[0]), str(at[1]))
-        # The program prints where things are whenever its window moved: the last report counts.
+        # The program prints where things are whenever its window moved, ending with "ready" and
+        # the frame's place: the last report of the frame at its new place counts (a loaded
+        # machine may report the old place for a while).
         time.sleep(1.5)
-        end = time.time() + 30
+        end = time.time() + WAIT
+        placed, last = False, None
         while True:
-            line = self.lines.get(timeout=max(0.1, end - time.time()))
+            try:
+                line = self.lines.get(timeout=max(0.1, end - time.time()))
+            except queue.Empty:
+                raise AssertionError("the program reported no frame at %s within %ss (its last: %s)" % (at, WAIT, last))
             w = line.split()
             if w[0] == "view":
                 self.vx, self.vy, self.ox, self.oy, self.sx, self.sy = map(int, w[1:])
@@ -50,15 +56,28 @@ class Editor:
                 self.tools[int(w[1])] = (int(w[2]), int(w[3]))
             elif w[0] == "tab":
                 self.tabs[int(w[1])] = (int(w[2]), int(w[3]))
-            elif w[0] == "ready" and self.lines.empty():
-                break
+            elif w[0] == "ready":
+                last = line
+                placed = tuple(map(int, w[1:3])) == tuple(at)
+                if placed and self.lines.empty():
+                    time.sleep(0.5)
+                    if self.lines.empty():
+                        break
 
-    def _window(self, timeout=30):
-        out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid",
-                              str(self.proc.pid), "--name", "^Editing .*$"], capture_output=True, text=True).stdout
-        if not out.split():
-            raise AssertionError("no window of process %d" % self.proc.pid)
-        return out.split()[-1]
+    def _window(self, timeout=WAIT):
+        # Polled rather than "search --sync", which gives up at once when a window it looks at
+        # goes away (the toolkit makes and drops windows of its own while a program starts).
+        end = time.time() + timeout
+        while True:
+            out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                      "^Editing .*$", check=False).split()
+            if out:
+                return out[-1]
+            if time.time() > end or self.proc.poll() is not None:
+                raise AssertionError("no window of process %d within %ss (it %s; windows: %s)" % (
+                    self.proc.pid, timeout, "runs" if self.proc.poll() is None else "ended with %s" % self.proc.poll(),
+                    titles()))
+            time.sleep(0.2)
 
     def _read(self):
         for line in self.proc.stdout:
@@ -71,13 +90,16 @@ class Editor:
     def state(self):
         return dict(re.findall(r"(\w+)=(\S+)", run("xdotool", "getwindowname", self.win)))
 
-    def wait(self, key, value, timeout=10):
+    def wait(self, key, value, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             if self.state().get(key) == str(value):
                 return
             time.sleep(0.1)
-        raise AssertionError("%s is %s, not %s (%s)" % (key, self.state().get(key), value, self.state()))
+        failed = os.path.join(ARTEFACTS, "editing-%s-failed.png" % CHECK)
+        run("import", "-window", "root", failed, check=False)
+        raise AssertionError("%s is %s, not %s, after %ss (%s; windows: %s; the screen in %s)" % (
+            key, self.state().get(key), value, timeout, self.state(), titles(), failed))
 
     def move(self, x, y):
         run("xdotool", "mousemove", "--sync", str(x), str(y))
@@ -95,17 +117,20 @@ class Editor:
         self.click_at(*self.tools[kind])
         self.wait("tool", kind)
 
-    def drag(self, points, keys=()):
-        """A left-button drag through the screen points, with keys held."""
+    def drag(self, points, keys=(), at=None):
+        """A left-button drag through the screen points, with keys held; at(i), when given, is
+        called once the pointer has reached points[i] (to wait there for what it does)."""
         self.move(*points[0])
         for k in keys:
             run("xdotool", "keydown", k)
         run("xdotool", "mousedown", "1")
         time.sleep(0.1)
         a = points[0]
-        for b in points[1:]:
+        for n, b in enumerate(points[1:], 1):
             for i in range(1, 6):
                 self.move(a[0] + (b[0] - a[0]) * i // 5, a[1] + (b[1] - a[1]) * i // 5)
+            if at:
+                at(n)
             a = b
         time.sleep(0.1)
         run("xdotool", "mouseup", "1")
@@ -136,8 +161,8 @@ def dump(path):
 
 
 def answer_picker(named, name):
-    """Answers the variant picker if it opens: the first variant, a name where it asks one."""
-    end = time.time() + 3
+    """Answers the variant picker once it opens: the first variant, a name where it asks one."""
+    end = time.time() + WAIT
     while time.time() < end:
         ids = run("xdotool", "search", "--onlyvisible", "--name", "^(Choose Block Type|Specify Procedure)$",
                   check=False).split()
@@ -171,7 +196,8 @@ def check_place():
         e.tool(kind)
         e.click_sheet(*grid(col, row))
         if kind in PICKER:
-            assert answer_picker(kind in NAMED, "Name%d" % i), "no picker for %d" % kind
+            assert answer_picker(kind in NAMED, "Name%d" % i), "no picker for %d within %ss (windows: %s)" % (
+                kind, WAIT, titles())
         e.wait("cells", i + 1)
         e.wait("tool", 0)
         expected.append((0, 21 if kind == 6 else kind, col * 70, row * 42, 1 if kind == 6 else 0))
@@ -224,7 +250,14 @@ def check_move():
     e.wait("sel", 2)
     # Drag the selection onto the second sheet's tab, then into that sheet.
     tab = e.tabs[1]
-    e.drag([e.screen(*grid(3, 10)), (tab[0], tab[1]), e.screen(*grid(3, 14))])
+
+    def over_tab(n):
+        # The pointer stays on the tab until the sheet has switched: a loaded program takes the
+        # pointer's moves late and as one, so one that only passes the tab may never be seen there.
+        if n == 1:
+            e.wait("sheet", 1)
+
+    e.drag([e.screen(*grid(3, 10)), (tab[0], tab[1]), e.screen(*grid(3, 14))], at=over_tab)
     e.wait("sheet", 1)
     shot(e.win, os.path.join(ARTEFACTS, "editing-move.png"))
     # Arrow key: one column right on the second sheet.

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run, shot, wait_window  # noqa: E402
+from controls_checks import WAIT, run, shot, wait_window  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -38,13 +38,13 @@ def state(win):
     return dict(re.findall(r"(\w+)=(\S*)", title(win).split(" tabs=")[0])) | {"tabs": title(win).split(" tabs=", 1)[1]}
 
 
-def wait_state(win, key_, value, timeout=10):
+def wait_state(win, key_, value, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         if state(win)[key_] == str(value):
             return
         time.sleep(0.1)
-    raise AssertionError("%s is %s, not %s (%s)" % (key_, state(win)[key_], value, title(win)))
+    raise AssertionError("%s is %s, not %s, after %ss (%s)" % (key_, state(win)[key_], value, timeout, title(win)))
 
 
 def press(win, keys):
@@ -201,10 +201,17 @@ def check_colours():
             win = main_window()
             wait_state(win, "zoom", zoom)
             time.sleep(0.5)
-            img = shot(win, os.path.join(ARTEFACTS, "every-kind-%d.png" % zoom))
+            path = os.path.join(ARTEFACTS, "every-kind-%d.png" % zoom)
+            img = shot(win, path)
             if zoom == 256:
-                assert count(img, (198, 214, 239)) > 500, "no selection colour on the selected note"
-                assert count(img, (240, 240, 240)) > 500, "no highlight fill on the white note"
+                # A loaded display paints the sheet late: the screenshot is taken again until it
+                # shows both colours, for a minute.
+                end = time.time() + WAIT
+                while (count(img, (198, 214, 239)) <= 500 or count(img, (240, 240, 240)) <= 500) and time.time() < end:
+                    time.sleep(0.5)
+                    img = shot(win, path)
+                assert count(img, (198, 214, 239)) > 500, "no selection colour on the selected note (%s)" % path
+                assert count(img, (240, 240, 240)) > 500, "no highlight fill on the white note (%s)" % path
         finally:
             stop(proc)
 

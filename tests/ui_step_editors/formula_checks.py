@@ -20,6 +20,32 @@ import sys
 import threading
 import time
 
+# How long a window or a line of the gallery is waited for: a loaded machine (a sanitized program
+# beside compilers and other tests) may take most of a minute.
+WAIT = 60
+
+
+def find_windows(name, timeout=WAIT):
+    """The visible windows whose name matches, once there is one (else an empty list). Polled
+    rather than "search --sync", which gives up at once when a window it looks at goes away (the
+    toolkit makes and drops windows of its own while a program starts)."""
+    end = time.time() + timeout
+    while True:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
+                             text=True).stdout.split()
+        if out or time.time() > end:
+            return out
+        time.sleep(0.2)
+
+
+def titles():
+    """The titles of the visible windows (what a failure saw)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                         text=True).stdout.split()
+    names = (subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+             for w in ids)
+    return sorted(n for n in names if n)
+
 
 class Gallery:
     def __init__(self, program, *args):
@@ -33,7 +59,7 @@ class Gallery:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def expect(self, want, timeout=20, prefix=False):
+    def expect(self, want, timeout=WAIT, prefix=False):
         end = time.time() + timeout
         while time.time() < end:
             try:
@@ -45,7 +71,7 @@ class Gallery:
             self.seen.append(line)
             if line == want or (prefix and line.startswith(want)):
                 return line
-        raise AssertionError("no line %r; last lines: %r" % (want, self.seen[-8:]))
+        raise AssertionError("no line %r within %ss; last lines: %r" % (want, timeout, self.seen[-8:]))
 
 
 def xdo(*args):
@@ -74,10 +100,9 @@ def click(buttons, ident):
 
 
 def window():
-    out = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                          "^Formula Wizard$"], capture_output=True, text=True).stdout.split()
+    out = find_windows("^Formula Wizard$")
     if not out:
-        raise AssertionError("no Formula Wizard window")
+        raise AssertionError("no Formula Wizard window within %ss (windows: %s)" % (WAIT, titles()))
     return out[-1]
 
 
@@ -131,7 +156,7 @@ def check_keypad(gallery, artefacts):
     g.expect("text Max(1,a)=Rnd+Sin(1)")
     click(buttons, 1)  # OK
     g.expect("result 1 Max(1,a)==Rnd+Sin(1)")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del win
 
 
@@ -142,19 +167,18 @@ def check_cancel(gallery, artefacts):
     xdo("windowactivate", "--sync", win)
     xdo("key", "Escape")
     g.expect("result 0 a = b # 2")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del artefacts
 
 
-def wait_warning(timeout=30):
-    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                          "^Warning$"], capture_output=True, text=True).stdout.split()
+def wait_warning(timeout=WAIT):
+    out = find_windows("^Warning$", timeout)
     if not out:
-        raise AssertionError("no Warning box")
+        raise AssertionError("no Warning box within %ss (windows: %s)" % (timeout, titles()))
     return out[-1]
 
 
-def gone(win, timeout=10):
+def gone(win, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         if subprocess.run(["xdotool", "getwindowname", win], capture_output=True).returncode != 0:
@@ -185,7 +209,7 @@ def check_compile(gallery, artefacts):
     g.expect("text a+1")
     click(buttons, 1)
     g.expect("result 1 a+1")
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     del artefacts
 
 

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import time
 
-from formula_checks import Gallery, xdo
+from formula_checks import WAIT, Gallery, xdo
 
 # The first operations list: (kind, X, Y, Print arguments), typed in the Operation dialog.
 FIRST = [
@@ -54,10 +54,10 @@ def expected(k):
 
 
 def read_layout(g, kind):
-    g.expect("opened " + kind, timeout=30, prefix=True)
+    g.expect("opened " + kind, prefix=True)
     fields = {}
     while True:
-        line = g.expect("", timeout=30, prefix=True)
+        line = g.expect("", prefix=True)
         if line == "ready":
             return fields
         parts = line.split()
@@ -83,7 +83,7 @@ def type_into(xy, text):
 def command(g, proc, line):
     proc.stdin.write(line + "\n")
     proc.stdin.flush()
-    g.expect("done " + line, timeout=20)
+    g.expect("done " + line)
     time.sleep(0.2)
 
 
@@ -141,7 +141,7 @@ def main():
         subprocess.run(["import", "-window", "root", os.path.join(artefacts, "decision.png")], check=False)
         click_at(op[1])
         fill_list(g, LAST)
-        g.expect("saved " + qdl, timeout=30)
+        g.expect("saved " + qdl)
     except Exception:
         subprocess.run(["import", "-window", "root", os.path.join(artefacts, "failure.png")], check=False)
         g.proc.kill()
@@ -151,7 +151,7 @@ def main():
             g.proc.stdin.close()
         except OSError:
             pass
-        g.proc.wait(timeout=30)
+        g.proc.wait(timeout=WAIT)
 
     env = dict(os.environ)
     env.pop("DISPLAY", None)

@@ -22,10 +22,10 @@ import subprocess
 import sys
 import time
 
-from formula_checks import Gallery, xdo
+from formula_checks import WAIT, Gallery, find_windows, titles, xdo
 
 
-def layout(g, timeout=20):
+def layout(g, timeout=WAIT):
     buttons, rows = {}, {}
     while True:
         line = g.expect("", prefix=True, timeout=timeout)
@@ -38,7 +38,7 @@ def layout(g, timeout=20):
             rows.setdefault(int(parts[1]), []).append((int(parts[3]), int(parts[4]), parts[5]))
 
 
-def layout_until(g, test, what, timeout=20, current=None):
+def layout_until(g, test, what, timeout=WAIT, current=None):
     """The first layout that passes the test, the current one when it already does."""
     if current is not None and test(*current):
         return current
@@ -58,9 +58,8 @@ def click_at(xy, double=False):
 
 
 def editor_window(name):
-    out = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    assert out, "no window %r" % name
+    out = find_windows(name)
+    assert out, "no window %r within %ss (windows: %s)" % (name, WAIT, titles())
     return out[0]
 
 
@@ -112,7 +111,7 @@ def check_send(g, artefacts):
     assert buttons[1059][2] == 1, "the view switch is disabled on a chain"
     # A double-click on the NTP row opens the wizard; Escape closes it unchanged.
     click_at(rows[1001][0][:2], double=True)
-    line = g.expect("wizard", prefix=True, timeout=30)
+    line = g.expect("wizard", prefix=True)
     time.sleep(0.8)
     shot(artefacts, "send-wizard.png")
     wizard = editor_window("^PDU Wizard$")
@@ -144,7 +143,7 @@ def main():
     g = Gallery(gallery, what)
     try:
         (check_receive if what == "receive" else check_send)(g, artefacts)
-        g.proc.wait(timeout=20)
+        g.proc.wait(timeout=WAIT)
         extra = [line for line in g.seen if line.startswith("layer ")]
         if what == "send":
             assert extra == ["layer 0 TCP/IP Control.Data Request"], g.seen[-10:]

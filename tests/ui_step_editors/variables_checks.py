@@ -27,7 +27,7 @@ import subprocess
 import sys
 import time
 
-from formula_checks import Gallery, xdo
+from formula_checks import WAIT, Gallery, find_windows, titles, xdo
 
 
 def read_layout(g):
@@ -43,7 +43,7 @@ def read_layout(g):
             rows[int(parts[1])] = (int(parts[2]), int(parts[3]))
 
 
-def layout_with(g, count, timeout=20):
+def layout_with(g, count, timeout=WAIT):
     """The layout once the list has count rows."""
     end = time.time() + timeout
     while time.time() < end:
@@ -61,13 +61,12 @@ def click_at(xy):
 
 
 def find_window(name):
-    out = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    assert out, "no window %r" % name
+    out = find_windows(name)
+    assert out, "no window %r within %ss (windows: %s)" % (name, WAIT, titles())
     return out[0]
 
 
-def gone(name, timeout=10):
+def gone(name, timeout=WAIT):
     end = time.time() + timeout
     while time.time() < end:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
@@ -145,7 +144,7 @@ def check_on_file(gallery, artefacts):
         if line == "end":
             break
         lines.append(line)
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     names = [line.split()[1] for line in lines if line.startswith("var ")]
     assert names == ["alpha1", "first", "gamma", "omega"], lines
     assert "var alpha1 integer" in lines and "var omega integer" in lines, lines
@@ -197,7 +196,7 @@ def main():
         lines.append(line)
         if line.startswith("ass "):
             break
-    g.proc.wait(timeout=20)
+    g.proc.wait(timeout=WAIT)
     want = ["var alpha1 integer", "var first integer", "var omega integer", "ass first"]
     assert lines == want, lines
     print("ok")

@@ -24,8 +24,20 @@ import time
 from PIL import Image
 
 
+# How long a window or a line of the program is waited for: a loaded machine (a sanitized program
+# beside compilers and other tests) may take most of a minute.
+WAIT = 60
+
+
 def run(*args, check=True):
     return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+def titles():
+    """The titles of the visible windows (what a failure saw)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                         text=True).stdout.split()
+    return sorted(t for t in (run("xdotool", "getwindowname", w, check=False).strip() for w in ids) if t)
 
 
 class Gallery:
@@ -39,20 +51,24 @@ class Gallery:
             self.lines.put(line.strip())
         self.lines.put(None)
 
-    def expect(self, prefix, timeout=30):
+    def expect(self, prefix, timeout=WAIT):
         end = time.time() + timeout
+        seen = []
         while time.time() < end:
             try:
                 line = self.lines.get(timeout=max(0.1, end - time.time()))
             except queue.Empty:
                 break
             if line is None:
+                seen.append("(the program ended)")
                 break
             if line.startswith(prefix):
                 return line
-        raise AssertionError("no line starting with %r" % prefix)
+            seen.append(line)
+        raise AssertionError("no line starting with %r within %ss; seen %s (windows: %s)" % (
+            prefix, timeout, seen[-10:], titles()))
 
-    def rest(self, timeout=30):
+    def rest(self, timeout=WAIT):
         self.proc.wait(timeout=timeout)
         out = []
         while True:
@@ -66,12 +82,18 @@ class Gallery:
         return out
 
 
-def wait_window(name, timeout=30):
-    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                          "^%s$" % name], capture_output=True, text=True).stdout
-    if not out.split():
-        raise AssertionError("no window %r" % name)
-    return out.split()[-1]
+def wait_window(name, timeout=WAIT):
+    # Polled rather than "search --sync", which gives up at once when a window it looks at goes
+    # away (the toolkit makes and drops windows of its own while a program starts).
+    end = time.time() + timeout
+    while True:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], capture_output=True,
+                             text=True).stdout.split()
+        if out:
+            return out[-1]
+        if time.time() > end:
+            raise AssertionError("no window %r within %ss (windows: %s)" % (name, timeout, titles()))
+        time.sleep(0.2)
 
 
 def visible(name):
@@ -80,9 +102,14 @@ def visible(name):
 
 
 def key(win, keys):
-    for _ in range(20):
-        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
-            break
+    end = time.time() + WAIT
+    while time.time() < end:
+        try:
+            if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True,
+                              timeout=10).returncode == 0:
+                break
+        except subprocess.TimeoutExpired:
+            pass
         time.sleep(0.2)
     time.sleep(0.2)
     run("xdotool", "key", "--clearmodifiers", keys)
@@ -133,7 +160,7 @@ MSGBOX_CASES = [
 ]
 
 
-def on_top(win, timeout=5):
+def on_top(win, timeout=30):
     """Whether the window becomes the top of the window manager's stacking order."""
     end = time.time() + timeout
     while time.time() < end:
@@ -205,7 +232,9 @@ def check_richinfo(program, artefacts):
     refusal = wait_window("Warning")
     shot(refusal, os.path.join(artefacts, "richinfo-refused.png"))
     key(refusal, "Return")
-    time.sleep(0.5)
+    end = time.time() + WAIT
+    while visible("Warning") and time.time() < end:
+        time.sleep(0.2)
     key(win, "Escape")
     rest = g.rest()
     assert not any(line.startswith("opened") for line in rest), rest
@@ -217,18 +246,24 @@ def check_progress(program, artefacts):
     _, bx, by, bw, bh = g.expect("bar").split()
     assert g.expect("state") == "state 40 40%"
     time.sleep(0.5)
-    img = shot(win, os.path.join(artefacts, "progress.png"))
     # The filled part of the bar: the row of the bar's rectangle with the most pixels of the
-    # selection colour (a blue well apart from grey), and how far along it they reach.
+    # selection colour (a blue well apart from grey), and how far along it they reach. A loaded
+    # display paints the bar late: the screenshot is taken again until it shows a filled part.
     x0, y0, w, h = int(bx), int(by), int(bw), int(bh)
-    px = img.load()
 
     def coloured(c):
         return c[2] - min(c[0], c[1]) > 40
 
-    best = max(range(y0, y0 + h), key=lambda y: sum(coloured(px[x, y]) for x in range(x0, x0 + w)))
-    filled = [x for x in range(x0, x0 + w) if coloured(px[x, best])]
-    assert filled, "the bar shows no filled part"
+    end = time.time() + WAIT
+    while True:
+        img = shot(win, os.path.join(artefacts, "progress.png"))
+        px = img.load()
+        best = max(range(y0, y0 + h), key=lambda y: sum(coloured(px[x, y]) for x in range(x0, x0 + w)))
+        filled = [x for x in range(x0, x0 + w) if coloured(px[x, best])]
+        if filled or time.time() > end:
+            break
+        time.sleep(0.5)
+    assert filled, "the bar shows no filled part after %ss (progress.png)" % WAIT
     fraction = (max(filled) + 1 - x0) / w
     assert 0.36 <= fraction <= 0.44, fraction
     key(win, "Escape")

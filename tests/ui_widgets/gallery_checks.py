@@ -45,20 +45,39 @@ PANELS = {  # colour: (top-left anchor, bottom-right anchor) in percent
 }
 
 
+# How long a window, a line of the gallery or a change on the screen is waited for: a loaded
+# machine (a sanitized program beside compilers and other tests) may take most of a minute.
+WAIT = 60
+
+
 def run(*args, check=True):
     return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
+def titles():
+    """The titles of the visible windows (what a failure saw)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                         text=True).stdout.split()
+    return sorted(t for t in (run("xdotool", "getwindowname", w, check=False).strip() for w in ids) if t)
+
+
 def activate(win):
-    # A window that is still being mapped on a busy machine may refuse once.
-    for _ in range(20):
-        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
-            return
+    # A window that is still being mapped on a busy machine may refuse for a while.
+    end = time.time() + WAIT
+    while True:
+        try:
+            if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True,
+                              timeout=10).returncode == 0:
+                return
+        except subprocess.TimeoutExpired:
+            pass
+        if time.time() > end:
+            raise AssertionError("window %s cannot be activated within %ss (windows: %s; active: %s)" % (
+                win, WAIT, titles(), run("xdotool", "getactivewindow", check=False).strip()))
         time.sleep(0.2)
-    raise AssertionError("window %s cannot be activated" % win)
 
 
-def wait_window(name, timeout=60):
+def wait_window(name, timeout=WAIT):
     # Polled rather than "search --sync", which gives up when a window it was looking at goes away
     # (a dialog closing while the next one opens).
     end = time.time() + timeout
@@ -68,8 +87,35 @@ def wait_window(name, timeout=60):
         if out:
             return out[0]
         if time.time() > end:
-            raise AssertionError("no window %r within %ss" % (name, timeout))
+            raise AssertionError("no window %r within %ss (windows: %s)" % (name, timeout, titles()))
         time.sleep(0.2)
+
+
+def until(test, what, timeout=WAIT):
+    """Polls test() until it answers a true value, which is returned; else fails with what and
+    the last answer."""
+    end = time.time() + timeout
+    while True:
+        got = test()
+        if got:
+            return got
+        if time.time() > end:
+            raise AssertionError("%s within %ss (windows: %s)" % (what, timeout, titles()))
+        time.sleep(0.2)
+
+
+def placed(win):
+    """The window's geometry once it stays the same for half a second (the window manager places
+    a new window a moment after it shows)."""
+    last = None
+    end = time.time() + WAIT
+    while time.time() < end:
+        now = geometry(win)
+        if now == last:
+            return now
+        last = now
+        time.sleep(0.5)
+    return last
 
 
 def geometry(win):
@@ -104,8 +150,11 @@ def share(extent, percent):
     return int(extent * percent / 100)
 
 
-def settle(win, size, tries=50):
-    for _ in range(tries):
+def settle(win, size, timeout=15):
+    """Waits until the window has the size; one that the window manager keeps at another size is
+    measured as it is."""
+    end = time.time() + timeout
+    while time.time() < end:
         if geometry(win)[2:] == size:
             time.sleep(0.3)
             return
@@ -119,8 +168,7 @@ def check_resizable(gallery, out):
         activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
-        time.sleep(0.5)
-        x0, y0, w0, h0 = geometry(dlg)
+        x0, y0, w0, h0 = placed(dlg)
         first = boxes(shot(dlg, os.path.join(out, "anchors-first.png")))
         assert len(first) == len(PANELS), "panels found: %d" % len(first)
         run("xdotool", "windowsize", "--sync", dlg, str(w0 + 120), str(h0 + 70))
@@ -138,17 +186,15 @@ def check_resizable(gallery, out):
         assert back == first, "not back at the first size"
         # Move it, close it, reopen it: same place and size.
         run("xdotool", "windowmove", "--sync", dlg, "200", "150")
-        time.sleep(0.5)
-        placed = geometry(dlg)
+        moved = placed(dlg)
         activate(dlg)
         run("xdotool", "key", "Escape")
-        time.sleep(0.5)
+        until(lambda: not shown(dlg), "the Anchors dialog stays open after Escape")
         activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
-        time.sleep(0.5)
-        again = geometry(dlg)
-        assert again == placed, "reopened at %s, closed at %s" % (again, placed)
+        again = placed(dlg)
+        assert again == moved, "reopened at %s, closed at %s" % (again, moved)
     finally:
         proc.terminate()
         proc.wait()
@@ -159,8 +205,8 @@ def check_resizable(gallery, out):
         activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
-        time.sleep(0.5)
-        assert geometry(dlg)[2:] == (w0, h0), "restart kept the placement"
+        size = placed(dlg)[2:]
+        assert size == (w0, h0), "restart kept the placement: %s, not the default %s" % (size, (w0, h0))
     finally:
         proc.terminate()
         proc.wait()
@@ -171,11 +217,16 @@ def check_toolbar(gallery, out):
     try:
         win = wait_window("Toolbar")
         time.sleep(1.0)
-        img = shot(win, os.path.join(out, "toolbar.png"))
-        black = [(x, y) for y in range(min(img.height, 60)) for x in range(img.width)
-                 if img.getpixel((x, y)) == (0, 0, 0)]
+
+        def outline():
+            # The toolbar is painted a while after the window shows on a loaded display.
+            img = shot(win, os.path.join(out, "toolbar.png"))
+            black = [(x, y) for y in range(min(img.height, 60)) for x in range(img.width)
+                     if img.getpixel((x, y)) == (0, 0, 0)]
+            return (img, black) if black else None
+
+        img, black = until(outline, "no black outline found on the toolbar")
         xs = sorted(x for x, _ in black)
-        assert xs, "no black outline found"
         # Two icons side by side: the right one is the disabled button.
         mid = (xs[0] + xs[-1]) // 2
         right = [(x, y) for x, y in black if x > mid]
@@ -232,13 +283,18 @@ def check_menu(gallery, out):
         x, y, w, h = geometry(win)
         run("xdotool", "key", "alt+c")
         time.sleep(1.0)
-        img = shot("root", os.path.join(out, "menu-open.png")).crop((x, y, x + w, y + h))
-        # The command's icon (yellow with a black outline) in the open menu, in one row only:
-        # the disabled command's icon is grey, the plain command has none.
-        yellow = [(px, py) for py in range(30, img.height) for px in range(img.width)
-                  if img.getpixel((px, py))[0] > 200 and img.getpixel((px, py))[1] > 150
-                  and img.getpixel((px, py))[2] < 80]
-        assert len(yellow) > 20, "no icon in the open menu"
+
+        def icon():
+            # The command's icon (yellow with a black outline) in the open menu, in one row only:
+            # the disabled command's icon is grey, the plain command has none. A loaded display
+            # opens and paints the menu late.
+            img = shot("root", os.path.join(out, "menu-open.png")).crop((x, y, x + w, y + h))
+            yellow = [(px, py) for py in range(30, img.height) for px in range(img.width)
+                      if img.getpixel((px, py))[0] > 200 and img.getpixel((px, py))[1] > 150
+                      and img.getpixel((px, py))[2] < 80]
+            return yellow if len(yellow) > 20 else None
+
+        yellow = until(icon, "no icon in the open menu (menu-open.png)")
         ys = [py for _, py in yellow]
         assert max(ys) - min(ys) < 20, "coloured icons in more than one row"
     finally:
@@ -252,7 +308,7 @@ def check_pump(gallery, out):
         win = wait_window("Pump running")
         activate(win)
         run("xdotool", "key", "alt+F4")
-        rc = proc.wait(timeout=30)
+        rc = proc.wait(timeout=WAIT)
         err = proc.stderr.read()
         with open(os.path.join(out, "pump-stderr.txt"), "w") as f:
             f.write(err)
@@ -413,7 +469,7 @@ class Lines:
         for line in stream:
             self.queue.put(line.rstrip("\n"))
 
-    def wait(self, prefix, timeout=30):
+    def wait(self, prefix, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             try:
@@ -549,13 +605,13 @@ def check_treeesc(gallery, out):
 
 def type_location(dlg, path):
     """Types a path into the file chooser's location field, over whatever the field held, and
-    presses Return."""
+    presses Return once the field's completion of the typed name has had a moment."""
     activate(dlg)
     run("xdotool", "key", "ctrl+l")
     time.sleep(0.2)
     run("xdotool", "key", "ctrl+a")
     run("xdotool", "type", "--delay", "20", path)
-    time.sleep(0.3)
+    time.sleep(1.0)
     run("xdotool", "key", "Return")
 
 
@@ -564,13 +620,22 @@ def shown(win):
     return win in out.split()
 
 
-def until_line(lines, prefix, dialog, act, tries=4, each=10):
+def again(dialog):
+    """Return once more to the dialog while it is shown."""
+    activate(dialog)
+    if shown(dialog):
+        run("xdotool", "key", "Return")
+
+
+def until_line(lines, prefix, dialog, act, tries=4, each=20):
     """Does act() and waits for a line starting with prefix; while the dialog window (its id) is
-    still shown, act() is done again. The chooser loads its folders in the background, so a key
-    that arrives before the files are listed finds nothing to work on."""
+    still shown, Return is pressed once more, then act() is done again, and so on. The chooser
+    loads its folders and completes a typed name in the background: a key that arrives before the
+    files are listed finds nothing to work on, and a Return that arrives while the list of
+    completions is up is taken by the list."""
     for attempt in range(tries):
         try:
-            act()
+            act() if attempt % 2 == 0 else again(dialog)
         except AssertionError:
             pass  # the dialog went away meanwhile: its line may still come
         try:
@@ -578,7 +643,8 @@ def until_line(lines, prefix, dialog, act, tries=4, each=10):
         except AssertionError:
             if attempt == tries - 1 or not shown(dialog):
                 raise
-        print("filedialog: %r not seen yet, once more" % (prefix,), file=sys.stderr, flush=True)
+        print("filedialog: %r not seen within %ss, once more (lines so far: %s)" % (prefix, each, lines.seen),
+              file=sys.stderr, flush=True)
 
 
 def check_filedialog(gallery, out):

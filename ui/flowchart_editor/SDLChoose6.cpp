@@ -110,6 +110,16 @@ CZuSDLChoose6::CZuSDLChoose6(int32_t blockType, int32_t columns, int32_t rows, b
     });
     m_ok->SetDefault();
     SetSizerAndFit(top);
+    // The name field has the focus from the moment the dialog takes the keyboard: keys typed as
+    // soon as it shows go there, however late the program gets to its idle time.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        if (e.GetActive() && m_bWithName && !m_bNameFocused && m_nameEdit->IsShown()) {
+            m_bNameFocused = true;
+            m_nameEdit->SetFocus();
+            return;
+        }
+        e.Skip();
+    });
 }
 
 int CZuSDLChoose6::ShowModal()
@@ -118,6 +128,8 @@ int CZuSDLChoose6::ShowModal()
     m_check->SetValue(m_nCheck != 0);
     UpdateOk();
     CentreOnParent();
+    m_bNameFocused = false;
+    // Without a window manager that activates the dialog, at the first idle time.
     if (m_bWithName) CallAfter([this] { m_nameEdit->SetFocus(); });
     return wxDialog::ShowModal();
 }
@@ -179,17 +191,6 @@ CZuSDLComboDlg::CZuSDLComboDlg(BYTE* result, wxPoint screen, wxWindow* parent, i
             e.Skip();
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-        // Where the popup and its items show, for the acceptance suite.
-        if (e.IsShown() && ZuUiTraceOn()) {
-            const wxPoint at = ClientToScreen(wxPoint(0, 0));
-            ZuUiTrace("popup", {{"x", std::to_string(at.x)},
-                                {"y", std::to_string(at.y)},
-                                {"columns", std::to_string(m_columns)},
-                                {"rows", std::to_string(m_rows)},
-                                {"item_w", std::to_string(m_itemW)},
-                                {"item_h", std::to_string(m_itemH)},
-                                {"count", std::to_string(m_count)}});
-        }
         if (e.IsShown() && !HasCapture())
             CallAfter([this] {
                 if (IsModal() && !HasCapture()) CaptureMouse();
@@ -218,6 +219,19 @@ void CZuSDLComboDlg::OnPaint(wxPaintEvent&)
             m_painter(painter, {i * m_itemW, b * m_itemH, (i + 1) * m_itemW, (b + 1) * m_itemH}, index,
                       index == m_hover, m_arg);
         }
+    // Where the popup and its items show, for the acceptance suite: at the first paint the popup
+    // is on the screen (as it shows, a loaded display may not have placed it yet).
+    if (!m_bTraced && ZuUiTraceOn()) {
+        m_bTraced = true;
+        const wxPoint at = ClientToScreen(wxPoint(0, 0));
+        ZuUiTrace("popup", {{"x", std::to_string(at.x)},
+                            {"y", std::to_string(at.y)},
+                            {"columns", std::to_string(m_columns)},
+                            {"rows", std::to_string(m_rows)},
+                            {"item_w", std::to_string(m_itemW)},
+                            {"item_h", std::to_string(m_itemH)},
+                            {"count", std::to_string(m_count)}});
+    }
 }
 
 void CZuSDLComboDlg::OnMouse(wxMouseEvent& e)

@@ -49,6 +49,8 @@ private:
     wxStaticText* m_nameLabel = nullptr;
     wxCheckBox* m_check = nullptr;
     wxButton* m_ok = nullptr;
+    // Whether the name field took the focus as the dialog was first activated.
+    bool m_bNameFocused = false;
 };
 
 // A popup of square items drawn by a painter; constructing it runs it until an item is chosen
@@ -69,6 +71,8 @@ private:
     int32_t m_hover;
     int32_t m_columns, m_rows, m_itemW, m_itemH, m_arg, m_count;
     Painter m_painter;
+    // Whether the acceptance suite's trace was told where the popup shows.
+    bool m_bTraced = false;
 };
 
 // Installs the pickers into the document's editing, and for the block editors that are not

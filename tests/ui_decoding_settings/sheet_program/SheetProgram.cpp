@@ -8,7 +8,9 @@
 //                       the current column ("column"), the first row ("first"), the Port(s)
 //                       header's and the OK button's screen points ("portshead", "ok"), the
 //                       page's buttons' points ("selectall", "checkall", "clearall",
-//                       "defaults"), the DNS/TCP item ("dnstcp") and the checked rows ("checked")
+//                       "defaults"), the DNS/TCP item ("dnstcp"), the checked rows ("checked")
+//                       and whether the sheet has had an idle time since it was on the screen
+//                       ("idle" 0/1: what it defers to then, such as sizing its columns, is done)
 //   message TEXT        each message box, before it shows
 //   help CONTEXT        each help request
 //   result N            the sheet's answer (1 OK, 2 Cancel)
@@ -76,7 +78,13 @@ int SayingMessageBox(const char* text, UINT type, int)
 class CStateReporter : public wxTimer
 {
 public:
-    CStateReporter(CFilterSheet& sheet, IPPortMapSet& set) : m_sheet(sheet), m_set(set) {}
+    CStateReporter(CFilterSheet& sheet, IPPortMapSet& set) : m_sheet(sheet), m_set(set)
+    {
+        m_sheet.Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+            if (m_sheet.IsShownOnScreen()) m_idle = true;
+            e.Skip();
+        });
+    }
     void Notify() override
     {
         if (!m_sheet.IsShown()) return;
@@ -108,7 +116,7 @@ public:
             ";selectall=" + middle(CDecodingIPPortMap::kSelectAllId) +
             ";checkall=" + middle(CDecodingIPPortMap::kCheckId) + ";clearall=" + middle(CDecodingIPPortMap::kClearId) +
             ";defaults=" + middle(CDecodingIPPortMap::kDefaultsId) + ";dnstcp=" + ItemText(m_set, IPP_DNS, IPT_TCP) +
-            ";checked=" + std::to_string(checked);
+            ";checked=" + std::to_string(checked) + ";idle=" + (m_idle ? "1" : "0");
         if (line != m_last) Say(line);
         m_last = line;
     }
@@ -117,6 +125,7 @@ private:
     CFilterSheet& m_sheet;
     IPPortMapSet& m_set;
     std::string m_last;
+    bool m_idle = false;
 };
 
 } // namespace

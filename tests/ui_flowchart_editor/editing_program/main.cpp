@@ -2,8 +2,9 @@
 // a new flowchart with two sheets. The block editors that other parts of the program provide
 // are stood in by editors that accept the block as it is, so that blocks of every tool can be
 // placed; the variant picker and the junction popup are the real ones. It prints where the
-// palette's tools, the sheet's grid and the tabs lie on the screen, names its state in the
-// window title, saves with Ctrl+S, and with --dump prints what a saved flowchart holds.
+// palette's tools, the sheet's grid and the tabs lie on the screen (then "ready" with the frame's
+// place and size), names its state in the window title, saves with Ctrl+S, and with --dump
+// prints what a saved flowchart holds.
 #include "ui/flowchart_editor/SDLStencil.h"
 #include "ui/flowchart_editor/ViewSDL.h"
 
@@ -194,7 +195,9 @@ public:
                 }
             std::printf("tab %d %d %d\n", tab, nbs.x + (from + to) / 2, nbs.y + y + 4);
         }
-        std::printf("ready\n");
+        // The frame's place and size as the program saw them, for the checks to tell a report of
+        // the window where it is from one of where it was.
+        std::printf("ready %s\n", static_cast<const char*>(now.utf8_str()));
         std::fflush(stdout);
     }
 

@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_decoding_settings"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_widgets"))
-from controls_checks import run, shot, visible, wait_window  # noqa: E402
+from controls_checks import WAIT, run, shot, visible, wait_window  # noqa: E402
 from sheet_checks import Program, activate, click, key, type_text  # noqa: E402
 
 from scapy.layers.dns import DNS, DNSQR  # noqa: E402
@@ -50,6 +50,7 @@ def edit_cell(win, g, point, text):
 def main():
     program, artefacts = sys.argv[1], sys.argv[2]
     os.makedirs(artefacts, exist_ok=True)
+    Program.failure_shot = os.path.join(artefacts, "tree-failed.png")
     g = Program(program, dict(os.environ))
     win = wait_window("PDU field tree")
     steps = []
@@ -59,7 +60,7 @@ def main():
         steps.append((name, bytes.fromhex(state["enc"])))
 
     g.until(expanded="1")
-    g.settle(0.5)
+    g.stable()
     step("new", query(0, "."))
     shot(win, os.path.join(artefacts, "tree-new-query.png"))
 
@@ -85,7 +86,7 @@ def main():
     shot(box, os.path.join(artefacts, "tree-refused-message.png"))
     activate(box)
     key("Return")  # Yes: the old value stays
-    end = time.time() + 10
+    end = time.time() + WAIT
     while visible("Error") and time.time() < end:
         time.sleep(0.2)
     step("refused", query(0, "example."))
@@ -112,14 +113,19 @@ def main():
     step("raw", query(0x1235, "example.", qtype=28))
     shot(win, os.path.join(artefacts, "tree-raw-data.png"))
     # The user opens the raw data's rows (double clicks on their names) and types its octets.
-    end = time.time() + 30
+    end = time.time() + WAIT
     while g.state.get("rawat") == "-" and time.time() < end:
         activate(win)
         before = g.state.get("rawexpat")
         run("xdotool", "mousemove", "--sync", *before.split(","))
         time.sleep(0.2)
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-        g.settle(0.5)
+        # A double click opens or closes the row: the next one only once this one had the time
+        # to show (a loaded program reports it late, and another would close the row again).
+        shown = time.time() + 10
+        while g.state.get("rawat") == "-" and time.time() < shown:
+            g.settle(0.5)
+    assert g.state.get("rawat") != "-", "the raw data's rows did not open within %ss (state %r)" % (WAIT, g.state)
     edit_cell(win, g, g.point("rawat"), "00 03")
     key("Return")
     step("rawedit", query(0x1235, "example.", qtype=28, qclass=3))
@@ -145,7 +151,7 @@ def main():
                     print("%s: tshark does not show %r" % (name, text))
                     failures += 1
     g.proc.terminate()
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
     print("%d steps, %d failures" % (len(steps), failures))
     return 1 if failures else 0
 

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_decoding_settings"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui_widgets"))
-from controls_checks import shot, wait_window  # noqa: E402
+from controls_checks import WAIT, shot, wait_window  # noqa: E402
 from sheet_checks import Program, activate, click, key, type_text  # noqa: E402
 
 from scapy.layers.inet import IP, UDP  # noqa: E402
@@ -81,7 +81,7 @@ def main():
     g = Program(program, dict(os.environ))
     win = wait_window("PDU Wizard: Send")
     g.until(mode="0", treeeditable="1")
-    g.settle(0.5)
+    g.stable()
     shot(win, os.path.join(artefacts, "wizard-new-query.png"))
     opened = g.state["enc"]
 
@@ -136,7 +136,7 @@ def main():
         failures.append("the dialog ended with %r" % answer.get("answer"))
     if answer.get("enc") != payload.hex():
         failures.append("the returned value encodes as %s, dig sent %s" % (answer.get("enc"), payload.hex()))
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
 
     # A text-based PDU opens "As text" with the caret row's bytes selected as text.
     env = dict(os.environ)
@@ -144,7 +144,7 @@ def main():
     g = Program(program, env)
     win = wait_window("PDU Wizard: Send")
     g.until(astext="1")
-    g.settle(1.0)
+    g.stable()
     shot(win, os.path.join(artefacts, "wizard-mime-as-text.png"))
     # The root row, the caret at opening, highlights the whole text.
     selected = g.state.get("seltext", "")
@@ -155,7 +155,7 @@ def main():
     activate(win)
     key("Down")
     want = "Content-Type: text/plain"
-    end = time.time() + 15
+    end = time.time() + WAIT
     while not g.state.get("seltext", "").startswith(want) and time.time() < end:
         g.settle(0.3)
     if not g.state.get("seltext", "").startswith(want) or "MIME-Version" in g.state.get("seltext", ""):
@@ -164,7 +164,7 @@ def main():
     activate(win)
     key("Escape")
     g.expect("done ")
-    g.proc.wait(timeout=30)
+    g.proc.wait(timeout=WAIT)
     for f in failures:
         print(f)
     print("%d failures" % len(failures))

@@ -20,6 +20,11 @@ import time
 from PIL import Image, ImageChops
 
 
+# How long a window, a menu or a line of the gallery is waited for: a loaded machine (a sanitized
+# program beside compilers and other tests) may take most of a minute.
+WAIT = 60
+
+
 def run(*args, check=True, data=None):
     return subprocess.run(args, check=check, capture_output=True, input=data).stdout
 
@@ -33,15 +38,31 @@ class Gallery:
         self.out_path = os.path.join(out, "gallery-stdout.txt")
         self.out = open(self.out_path, "w")
         self.proc = subprocess.Popen([path], stdout=self.out, stderr=open(os.path.join(out, "gallery-stderr.txt"), "w"))
-        self.win = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Trees").split()[0].decode()
-        for _ in range(20):
-            if subprocess.run(["xdotool", "windowactivate", "--sync", self.win], capture_output=True).returncode == 0:
+        # Polled rather than "search --sync", which gives up at once when a window it looks at
+        # goes away (the toolkit makes and drops windows of its own while a program starts).
+        end = time.time() + WAIT
+        while True:
+            found = run("xdotool", "search", "--onlyvisible", "--name", "^Trees", check=False).split()
+            if found:
                 break
+            if time.time() > end or self.proc.poll() is not None:
+                raise AssertionError("no Trees window within %ss (the gallery %s)" % (
+                    WAIT, "runs" if self.proc.poll() is None else "ended with %s" % self.proc.poll()))
+            time.sleep(0.2)
+        self.win = found[0].decode()
+        while time.time() < end:
+            try:
+                if subprocess.run(["xdotool", "windowactivate", "--sync", self.win], capture_output=True,
+                                  timeout=10).returncode == 0:
+                    break
+            except subprocess.TimeoutExpired:
+                pass
             time.sleep(0.2)
         self.geometry()
 
     def geometry(self):
-        for _ in range(100):
+        end = time.time() + WAIT
+        while time.time() < end:
             lines = [l for l in open(self.out_path).read().splitlines() if l.startswith("tree ")]
             if lines:
                 x, y, row, root, child = map(int, lines[-1].split()[1:])
@@ -49,9 +70,10 @@ class Gallery:
                     self.x, self.y, self.row, self.root, self.child = x, y, row, root, child
                     return
             time.sleep(0.1)
-        raise AssertionError("the gallery printed no tree geometry")
+        raise AssertionError("the gallery printed no tree geometry within %ss (it printed %r)" % (
+            WAIT, open(self.out_path).read()[-300:]))
 
-    def wait_menu(self, timeout=10.0):
+    def wait_menu(self, timeout=WAIT):
         # The context menu has opened (once more than before).
         self.menus = getattr(self, "menus", 0) + 1
         end = time.time() + timeout
@@ -60,7 +82,7 @@ class Gallery:
                 time.sleep(0.2)
                 return
             time.sleep(0.05)
-        raise AssertionError("no context menu opened")
+        raise AssertionError("no context menu opened within %ss (%d opened before)" % (timeout, self.menus - 1))
 
     def point(self, row, child=False, dx=4, frac=0.5):
         return (self.x + (self.child if child else self.root) + dx, self.y + int(self.row * (row + frac)))
@@ -74,7 +96,7 @@ class Gallery:
                 return part[len(name) + 1:]
         raise AssertionError("no %s in %r" % (name, self.title()))
 
-    def wait_field(self, name, want, timeout=15.0):
+    def wait_field(self, name, want, timeout=WAIT):
         end = time.time() + timeout
         while time.time() < end:
             if self.field(name) == want:
