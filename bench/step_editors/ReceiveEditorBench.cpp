@@ -25,8 +25,11 @@ struct CSixLayers
         m_old = ZuGetCurrentRegistry();
         ZuSetCurrentRegistry(&reg);
         for (CZuDTDStruct* s : {&link, &net4, &net6, &transport, &session, &presentation, &app}) {
-            for (int f = 0; f < 8; ++f)
-                s->AddMbr(CZuIdentified(names.emplace_back("f" + std::to_string(f)).c_str()), &u8, FALSE, nullptr);
+            for (int f = 0; f < 8; ++f) {
+                std::string& name = names.emplace_back(1, 'f');
+                name += std::to_string(f);
+                s->AddMbr(CZuIdentified(name.c_str()), &u8, FALSE, nullptr);
+            }
             s->AddMbr(CZuIdentified("data"), &octets, FALSE, nullptr);
         }
         CZuPCO* l = stacktest::AddTestPCO(reg, "Link");
