@@ -117,13 +117,16 @@ int ZuTestRunTool(const std::string& program, const std::vector<std::string>& ar
     std::string partial;
     // Until both of the child's outputs are closed (a poll entry of -1 is left out), or, once its
     // standard output is closed, until it has ended (a peer it left running may hold its
-    // standard error).
+    // standard error). A tool may stay silent for as long as it works (a script that gathers its
+    // lines and prints them at the end, on a loaded machine): closing its output early would end
+    // it with a broken pipe, so only the test's own time limit bounds the wait.
     int status = 0;
     bool ended = false;
     while (outFd >= 0 || errFd >= 0) {
         if (outFd < 0 && !ended) ended = waitpid(pid, &status, WNOHANG) == pid;
         pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
-        const int ready = poll(fds, 3, outFd < 0 ? (ended ? 0 : 100) : 30000);
+        const int ready = poll(fds, 3, outFd < 0 ? (ended ? 0 : 100) : -1);
+        if (ready < 0 && errno == EINTR) continue;
         if (ready == 0 && outFd < 0 && !ended) continue;
         if (ready <= 0) break;
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
