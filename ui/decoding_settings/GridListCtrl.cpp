@@ -465,10 +465,14 @@ void CGridListCtrl::TraceColumns()
     const std::vector<CColumnMeasure> measure = MeasureColumns(-1);
     std::string cols, need, titles;
     for (int col = 0; col < columns; ++col) {
-        const char* sep = col ? "," : "";
-        cols += sep + std::to_string(GetColSize(col));
-        need += sep + std::to_string(measure[size_t(col)].autoWidth);
-        titles += sep + std::to_string(measure[size_t(col)].titleWidth);
+        if (col) {
+            cols += ',';
+            need += ',';
+            titles += ',';
+        }
+        cols += std::to_string(GetColSize(col));
+        need += std::to_string(measure[size_t(col)].autoWidth);
+        titles += std::to_string(measure[size_t(col)].titleWidth);
     }
     const std::vector<std::pair<const char*, std::string>> fields = {
         {"id", std::to_string(GetId())},

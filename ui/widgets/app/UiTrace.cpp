@@ -115,7 +115,8 @@ void AppendControl(std::string& line, wxWindow& w)
                     if (col) text += '\t';
                     text += Utf8(list->GetItemText(row, col));
                 }
-                line += (row ? "," : "") + ZuJsonText(text);
+                if (row) line += ',';
+                line += ZuJsonText(text);
             }
             line += "]";
         }
