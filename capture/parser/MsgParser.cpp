@@ -5,6 +5,7 @@
 #include "foundation/trace/Trace.h"
 #include "protocols/ip/IPFamily.h"
 #include "stack/capture/StoredState.h"
+#include "stack/provider/DecodePass.h"
 #include "stack/provider/Encoco.h"
 #include "stack/provider/ValueCopies.h"
 
@@ -164,6 +165,8 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     m_pCache = std::make_unique<CZuReassCache>();
     m_reassSnapshots.Clear();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
+    // What the decoders kept of the previous trace's pass goes with it.
+    ZuStartDecodePass();
     // The filter entries are the settings' own, unless the description gives its own.
     MakeIntake(description.m_CallFilterEntries.empty() ? ZuCallFilterEntriesOf(m_settings)
                                                        : description.m_CallFilterEntries);

@@ -14,6 +14,7 @@
 #include "foundation/sync/CallMutex.h"
 #include "foundation/sync/GlobalLocks.h"
 #include "foundation/system/TickCount.h"
+#include "stack/provider/DecodePass.h"
 #include "stack/provider/Provider.h"
 
 #include <algorithm>
@@ -289,6 +290,8 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
         SwitchGlobalLocksOff(m_pProvider);
         ZuSetRunErrorTextFn(&CurrentRunErrorText);
         ZuResetEventCounters();
+        // What the decoders kept of an earlier run's traffic goes.
+        ZuStartDecodePass();
         m_nNextChildBase = 0;
         ZuSetAreHugeDVsAllowedHook(&HugeDVsAllowed);
     }

@@ -29,10 +29,13 @@ public:
     }
     // Resolves the field lines of a decoded HEADERS field section against the static table and
     // the dynamic table of the direction of node (no record is created); with perPCO 0 the MIME
-    // headers of the request stream are kept in its record. Nothing by default.
-    virtual void ResolveFieldSection(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, int32_t /*perPCO*/,
-                                     CZuDVStructured* /*section*/, DWORD /*opts*/) const
+    // headers of the request stream are kept in its record. A section that waits for inserts not
+    // yet received answers the text that says it is blocked, every other one an empty text.
+    // Nothing by default.
+    virtual CString ResolveFieldSection(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, int32_t /*perPCO*/,
+                                        CZuDVStructured* /*section*/, DWORD /*opts*/) const
     {
+        return CString();
     }
 };
 void ZuSetHTTP3Services(const CHTTP3Services* services);

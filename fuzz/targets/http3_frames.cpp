@@ -4,6 +4,9 @@
 // data is cut into frames by the frame length callback and each frame of a registered type
 // decodes with its type in the live context; HEADERS field sections resolve against the table.
 // Decoding a frame never changes the dynamic table, and the per-PCO context stays as it was.
+// Then the instructions come once more: the sections that waited for their inserts resolve, every
+// section still held waits for more inserts than the direction has, and the frames decoded again
+// against a copy of the context made before (as a message's own) leave that copy as it was.
 #include "tests/http/HTTP3FrameFixture.h"
 
 #include "protocols/http/HTTP3Streams.h"
@@ -46,6 +49,16 @@ void Frames(CDirection& dir, const Bytes& stream, int32_t perPCO)
     }
 }
 
+// Every section the record still holds waits for more inserts than it has.
+void StillWaiting(CDirection& dir)
+{
+    const CZuDVStructured* r = dir.Record();
+    const auto* list = r ? ZuAsArrayDV(fieldtypes::FindSubVal(r, "Blocked Sections")) : nullptr;
+    const int64_t inserts = r ? IntOf(fieldtypes::FindSubVal(r, "Insert Count")) : 0;
+    for (int32_t i = 0; list && i < list->GetSize(); ++i)
+        Check(IntOf(fieldtypes::FindSubVal(ZuAsStructuredDV(list->GetElement(i)), "Required Insert Count")) > inserts);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -61,6 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto before = TableState(dir);
     Frames(dir, stream, 0);
     Check(TableState(dir) == before);
+    auto held = NewContext();
+    held->CopyFrom(dir.ctx.get(), ZU_COPY_EXACT);
+    if (!instructions.empty()) dir.Instructions(instructions);
+    StillWaiting(dir);
+    // The frames decoded again against the context of their time take what became of their held
+    // sections, and leave it as it was.
+    auto heldKept = NewContext();
+    heldKept->CopyFrom(held.get(), ZU_COPY_EXACT);
+    std::swap(dir.ctx, held);
+    Frames(dir, stream, 1);
+    std::swap(dir.ctx, held);
+    Check(held->IsEqualTo(heldKept.get(), 0) != FALSE);
 
     auto copy = NewContext();
     copy->CopyFrom(dir.ctx.get(), ZU_COPY_EXACT);

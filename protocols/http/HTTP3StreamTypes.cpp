@@ -8,6 +8,7 @@
 #include "fieldtypes/http3/PrefixedStruct.h"
 #include "protocols/http/HPACKFieldTypes.h"
 #include "protocols/http/HTTP3Streams.h"
+#include "protocols/http/QPACKHeldSections.h"
 #include "protocols/http/QPACKStaticTable.h"
 
 namespace {
@@ -48,6 +49,15 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP3ConnectionRecord()
     record->AddMbr(CZuIdentified("Insert Count"), CZuDTDInteger::Default(), FALSE,
                    record->Adopt(new CZuDVInteger(0, CZuDTDInteger::Default())));
     record->AddMbr(CZuIdentified("Announced Max Table Capacity"), CZuDTDInteger::Default(), TRUE, nullptr);
+    // The field sections that wait for inserts not received yet, in the order they came.
+    auto* held = Own<CZuDTDStruct>(new http3streams::CQPACKHeldSection());
+    held->AddMbr(CZuIdentified("Stream Id"), CZuDTDInteger::Default(), FALSE, nullptr);
+    held->AddMbr(CZuIdentified("Required Insert Count"), CZuDTDInteger::Default(), FALSE, nullptr);
+    held->AddMbr(CZuIdentified("Inserts Received"), CZuDTDInteger::Default(), FALSE, nullptr);
+    auto* helds = Own<CZuDTDArray>(new CConsistentArray(held));
+    helds->GetNewSetTyped()->GetPart1().AddSizeRange(
+        CZuRangeSize(0u, static_cast<uint32_t>(http3streams::kMaxHeldSections)));
+    record->AddMbr(CZuIdentified("Blocked Sections"), helds, FALSE, nullptr);
     return record;
 }
 

@@ -408,6 +408,8 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
             Insert(record, isStatic, index, name, copied);
         }
     }
+    // The sections that waited for these inserts can be resolved now.
+    ResolveHeldSections(record);
 }
 
 void NoteDecoderSettings(CZuDV* context, CZuPDUNode* node, const CZuDV* frame)
@@ -459,11 +461,15 @@ public:
     {
         http3streams::ApplyEncoderInstructions(CPr_HTTP::HTTP2_GetConnection(encoco, FALSE, node, TRUE), instructions);
     }
-    void ResolveFieldSection(CZuDV* encoco, CZuPDUNode* node, int32_t perPCO, CZuDVStructured* section,
-                             DWORD opts) const override
+    CString ResolveFieldSection(CZuDV* encoco, CZuPDUNode* node, int32_t perPCO, CZuDVStructured* section,
+                                DWORD opts) const override
     {
         CZuDVStruct* conn = CPr_HTTP::HTTP2_GetConnection(encoco, perPCO != 0 ? TRUE : FALSE, node, FALSE);
-        http3streams::ResolveFieldSection(conn, section, node, perPCO == 0, opts);
+        // A section that needs inserts before anything of its direction's encoder stream came is
+        // held in a record made for it, which the inserts then reach.
+        if (conn == nullptr && perPCO == 0 && NeedsInserts(section))
+            conn = CPr_HTTP::HTTP2_GetConnection(encoco, FALSE, node, TRUE);
+        return http3streams::ResolveFieldSection(conn, section, node, perPCO == 0, opts);
     }
 };
 

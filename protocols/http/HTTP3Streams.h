@@ -67,10 +67,23 @@ const fieldtypes::CHPACKTableEntry* DynamicTableEntry(const CZuDVStructured* rec
 // give (and without a capacity).
 bool DecodeRequiredInsertCount(uint64_t encoded, int64_t maxCapacity, int64_t totalInserts, int64_t& ric);
 // Resolves the field lines of a decoded field section against the static table and the record's
-// dynamic table: each line referring to the dynamic table gets its "name = value" text. With
-// keepMIME the body-describing headers go to the request stream's record (created when
-// missing). Problems are trace lines; nothing fails.
-void ResolveFieldSection(CZuDVStruct* conn, CZuDVStructured* section, CZuPDUNode* node, bool keepMIME, DWORD opts);
+// dynamic table: each line referring to the dynamic table gets its "name = value" text. live: the
+// record is the live one (not a message's copy), and the body-describing headers go to the
+// request stream's record (created when missing). Problems are trace lines; nothing fails.
+//
+// A section whose Required Insert Count is above the record's insert count is blocked (RFC 9204
+// section 2.1.2): the live record holds it ("Blocked Sections", QPACKHeldSections.h) and nothing
+// of it is resolved or kept yet; in a message's copy of the record it takes the resolved texts of
+// its held section once that was resolved. The answer is the blocked text of a section that
+// stays blocked ("blocked: Required Insert Count N above M inserts received"), else empty.
+CString ResolveFieldSection(CZuDVStruct* conn, CZuDVStructured* section, CZuPDUNode* node, bool live, DWORD opts);
+// Whether a section's encoded Required Insert Count is not 0 (it refers to the dynamic table).
+bool NeedsInserts(const CZuDVStructured* section);
+// Resolves the sections the live record holds whose Required Insert Count its insert count has
+// reached, in the order they came, each against the table as it stands: their lines get their
+// texts, their body-describing headers go to their streams' records, and they leave the list.
+// The others note the inserts received so far.
+void ResolveHeldSections(CZuDVStruct* conn);
 
 // Caps (for tests); each answers the previous value.
 constexpr int32_t kMaxStreamsPerList = 16384;

@@ -7,10 +7,12 @@
 #include "protocols/http/HTTP2Preface.h"
 #include "protocols/http/HTTP3StreamsTypeDiscr.h"
 #include "protocols/http/HTTPConstraints.h"
+#include "protocols/http/HTTPRequestPairing.h"
 #include "protocols/http/HTTPSegLength.h"
 #include "protocols/http/MediaTypeTransformers.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
+#include "stack/provider/DecodePass.h"
 #if defined(MARLOWIN_HTTP_GRAMMAR)
 #include "protocols/http_grammar/HttpGrammar.h"
 #endif
@@ -374,6 +376,8 @@ void CPr_HTTP::AddFormPCO(CZuTextRuleTable& formRules)
 void CPr_HTTP::Construct()
 {
     http2conn::InstallHTTP2Services();
+    // The requests that HTTP/1.x answers pair with belong to one decode pass.
+    ZuAddDecodePassStartHandler(&ZuHTTPForgetRequests);
     // 1: the HTTP rule table (8-bit characters, letter case ignored).
     auto rules = std::make_unique<CZuTextRuleTable>(8, 0);
     rules->m_docRef = CZuDocReference(kRFC2616, nullptr);

@@ -10,7 +10,9 @@
 //
 // The notes are kept per process for at most kMaxHTTPDirections directions, the least recently
 // used going first (with a trace line), and at most kMaxPendingRequests unanswered requests per
-// direction, the oldest going first.
+// direction, the oldest going first. They belong to one decode pass: the HTTP definitions have
+// them forgotten whenever a pass starts afresh (ZuStartDecodePass: a capture import's new trace,
+// a top-level run).
 //
 // The pairing a response needs travels with the piece of the stream it was cut from: while the
 // reassembly keeps records of the piece (a capture's pass keeps them with every message), the
@@ -64,5 +66,5 @@ std::string ZuHTTPNotedMethod(const std::string& notes, int32_t streamPos);
 // empty when none was.
 std::string ZuHTTPLastRequestMethod(const CZuHTTPDirection& direction, bool opposite);
 
-// Forgets every note (a new capture, tests).
+// Forgets every note (a new decode pass, tests).
 void ZuHTTPForgetRequests();

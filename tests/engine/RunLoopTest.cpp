@@ -9,6 +9,7 @@
 #include "engine/run/EngineServices.h"
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "stack/provider/DecodePass.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,25 @@ TEST_F(RunEntryTest, CallerClockIsKeptWithFlag0x800)
     m_engine.SetFlags(CZuEngine::flagNoTrafficFilters);
     EXPECT_EQ(m_engine.Execute(a), 1);
     EXPECT_EQ(g_seen.clock, 0);
+}
+
+// A top-level run starts a decode pass (what decoders kept of an earlier run's traffic goes); a
+// run inside a caller's brackets is part of the caller's pass.
+int g_passStarts = 0;
+void CountPassStart()
+{
+    ++g_passStarts;
+}
+
+TEST_F(RunEntryTest, ATopLevelRunStartsADecodePass)
+{
+    ZuAddDecodePassStartHandler(&CountPassStart);
+    g_passStarts = 0;
+    EXPECT_EQ(m_engine.Execute(Args()), 1);
+    EXPECT_EQ(g_passStarts, 1);
+    m_engine.SetFlags(CZuEngine::flagNoRunBrackets | CZuEngine::flagNoTrafficFilters);
+    EXPECT_EQ(m_engine.Execute(Args()), 1);
+    EXPECT_EQ(g_passStarts, 1);
 }
 
 TEST_F(RunEntryTest, AFailedStartIsOneErrorEventAtThePosition)

@@ -1,8 +1,11 @@
 // The delimitation of HTTP/1.x messages, the HTTP/2 preface and HTTP/2 frames in TCP streams: a
 // table of streams with the answer and the end of the first unit, the limits and sizes that make a
 // stream undelimitable, and the same units whatever the pieces the stream arrives in.
+#include "tests/http/HTTPProviderSet.h"
 #include "tests/http/HTTPSegCutter.h"
 
+#include "capture/parser/MsgParser.h"
+#include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/http/HTTPRequestPairing.h"
 #include "tests/support/TraceTail.h"
 
@@ -215,6 +218,26 @@ TEST(HTTPRequestPairing, OppositeDirection)
     EXPECT_EQ(ZuHTTPLastRequestMethod(otherClient, false), "");
     ZuHTTPNoteRequest(toServer, "GET");
     EXPECT_EQ(ZuHTTPLastRequestMethod(toClient, true), "GET");
+    ZuHTTPForgetRequests();
+}
+
+// The requests noted in one capture import's pass are not there for the next import: the parser's
+// start of a new trace forgets them, so an answer of the second capture pairs with nothing of the
+// first (a HEAD left unanswered there would take its body away).
+TEST(HTTPRequestPairing, ANewCaptureImportForgetsThePreviousOnesRequests)
+{
+    httptest::CHTTPProviderSet defs;
+    ZuHTTPForgetRequests();
+    const CZuHTTPDirection toServer{"client", "server"};
+    const CZuHTTPDirection toClient{"server", "client"};
+    ZuHTTPNoteRequest(toServer, "HEAD");
+    ASSERT_EQ(ZuHTTPAnsweredMethod(toClient), "HEAD");
+    CMsgParser parser;
+    CTraceDescription description;
+    description.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
+    parser.Reset(description);
+    EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "");
+    EXPECT_EQ(ZuHTTPLastRequestMethod(toServer, false), "");
     ZuHTTPForgetRequests();
 }
 

@@ -63,6 +63,9 @@ struct CShark
         std::string body;
     };
     std::vector<CAnswer> answers;
+    // A rewritten capture: the frame the encoder stream's inserts were taken from and the frame
+    // that brings them (0: none).
+    int taken = 0, brought = 0;
     bool Whole() const
     {
         for (const auto& [stream, list] : pieces) {
@@ -131,6 +134,8 @@ int Capture(const std::string& mode, const std::string& dir, CShark& out)
         } else if (tag == "Y") {
             f >> frame;
             out.cryptoSentAgain.insert(frame);
+        } else if (tag == "X") {
+            f >> out.taken >> out.brought;
         } else if (tag == "B") {
             f >> a;
             out.body = httpseg::FromHex(a);
@@ -184,6 +189,18 @@ protected:
     }
     // Decodes an HTTP/3 capture and compares it with tshark and the peers.
     void CheckHTTP3(const std::string& mode);
+    // The peers' field lists of the streams whose start the capture holds.
+    std::map<std::string, std::map<int64_t, std::vector<Fields>>> PeersLists() const
+    {
+        std::map<std::string, std::map<int64_t, std::vector<Fields>>> expected;
+        for (const auto& [who, streams] : m_shark.received)
+            for (const auto& [stream, lists] : streams) {
+                const bool fromServer = who == "client";
+                for (const auto& [port, id] : m_shark.started)
+                    if (id == stream && (port == m_shark.port) == fromServer) expected[who][stream] = lists;
+            }
+        return expected;
+    }
     CShark m_shark;
     std::vector<iptest::Bytes> m_frames;
 };
@@ -351,6 +368,143 @@ TEST_P(HTTPStackCapture, H3HandshakeDataSentAgainIsPlacedByOffsetPerSpace)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     CheckHTTP3("h3-crypto-loss");
+}
+
+// The field sections that wait for inserts the encoder stream has not brought yet. In a capture
+// rewritten so that the server's first STREAM frame of encoder-stream inserts comes alone, after
+// the server's packets with the HEADERS of the first two responses (which refer to those inserts),
+// the pass decodes those sections as blocked at that moment and resolves the later ones against
+// the table; decoded again from what the pass kept with each frame (as the capture import shows a
+// stored message), every response's section is resolved: its field list equals what the client
+// lists. Without a per-PCO context map (as a run decodes) there is no decoding again: what the
+// pass showed stands.
+TEST_P(HTTPStackCapture, H3SectionsWaitingForInsertsResolveWhenTheyCome)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    const int rc = Take("h3-blocked");
+    if (rc == 77)
+        GTEST_SKIP() << "gtlsserver, gtlsclient, tshark, python3-cryptography or the loopback capture is "
+                        "not available here";
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+    ASSERT_GT(m_shark.taken, 0);
+    ASSERT_GT(m_shark.brought, m_shark.taken);
+    httptest::CHTTPProviderSet defs;
+    CDecoder decoder(m_dir + "/h3-blocked.keys", GetParam(), false, true);
+    std::map<std::string, std::map<int64_t, std::vector<Fields>>> pass, again;
+    std::set<int64_t> blockedStreams;
+    const auto receiver = [&](const CDecoded& d) { return d.sourcePort == m_shark.port ? "client" : "server"; };
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const CDecoded d = decoder.Decode(m_frames[i]);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        for (size_t k = 0; k < d.h3Headers.size(); ++k) {
+            const auto& [stream, fields] = d.h3Headers[k];
+            pass[receiver(d)][stream].push_back(fields);
+            if (d.h3Blocked[k].empty()) continue;
+            // Blocked only between the frame that lost the inserts and the one that brings them.
+            EXPECT_GE(frame, m_shark.taken);
+            EXPECT_LT(frame, m_shark.brought);
+            EXPECT_EQ(d.h3Blocked[k].rfind("blocked: Required Insert Count ", 0), 0u) << d.h3Blocked[k];
+            EXPECT_NE(d.h3Blocked[k].find(" inserts received"), std::string::npos) << d.h3Blocked[k];
+            blockedStreams.insert(stream);
+        }
+    }
+    // The first two responses waited.
+    EXPECT_GE(blockedStreams.size(), 2u);
+    const auto expected = PeersLists();
+    EXPECT_GE(expected.at("client").size(), 6u);
+    // The pass resolved every section that came after the inserts.
+    for (const auto& [stream, lists] : pass["client"])
+        if (blockedStreams.count(stream) == 0) {
+            EXPECT_EQ(lists, expected.at("client").at(stream)) << "stream " << stream;
+        }
+    EXPECT_EQ(pass["server"], expected.at("server"));
+    if (!GetParam()) return;
+    // Decoded again, the server's frames show every response resolved. (A packet that starts a
+    // unidirectional stream is misread when decoded again, blocked sections or not: the client's
+    // frames, whose first ones start its streams and carry the requests, are left out, and only
+    // the frames with responses are checked for errors.)
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1) + " decoded again");
+        const CDecoded d = decoder.DecodeAgain(m_frames[i], static_cast<int32_t>(i));
+        if (d.sourcePort != m_shark.port || d.h3Headers.empty()) continue;
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        for (size_t k = 0; k < d.h3Headers.size(); ++k) {
+            again[receiver(d)][d.h3Headers[k].first].push_back(d.h3Headers[k].second);
+            EXPECT_EQ(d.h3Blocked[k], "");
+        }
+    }
+    EXPECT_EQ(again["client"], expected.at("client"));
+}
+
+// The same capture with the STREAM frame of inserts left out: the sections that refer to them
+// stay blocked to the end. Each shows, in the pass and decoded again after it, that it is blocked,
+// with its Required Insert Count above the inserts received (none: every later instruction of the
+// encoder stream waits behind the missing ones); its lines that refer to the static table or carry
+// their name are the peer's, the ones that refer to the dynamic table unresolved. The requests,
+// whose encoder stream came whole, resolve.
+TEST_P(HTTPStackCapture, H3SectionsStillBlockedAtTheEndShowAsBlocked)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    const int rc = Take("h3-blocked-end");
+    if (rc == 77)
+        GTEST_SKIP() << "gtlsserver, gtlsclient, tshark, python3-cryptography or the loopback capture is "
+                        "not available here";
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+    ASSERT_GT(m_shark.taken, 0);
+    ASSERT_EQ(m_shark.brought, 0);
+    httptest::CHTTPProviderSet defs;
+    CDecoder decoder(m_dir + "/h3-blocked-end.keys", GetParam(), false, true);
+    const auto expected = PeersLists();
+    const auto check = [&](const CDecoded& d, int& blocked, std::map<int64_t, std::vector<Fields>>& requests) {
+        for (size_t k = 0; k < d.h3Headers.size(); ++k) {
+            const auto& [stream, fields] = d.h3Headers[k];
+            if (d.sourcePort != m_shark.port) {
+                requests[stream].push_back(fields);
+                EXPECT_EQ(d.h3Blocked[k], "");
+                continue;
+            }
+            const Fields& peer = expected.at("client").at(stream).at(0);
+            ASSERT_EQ(fields.size(), peer.size()) << "stream " << stream;
+            int unresolved = 0;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                if (fields[f].first == "?") {
+                    ++unresolved;
+                    continue;
+                }
+                EXPECT_EQ(fields[f], peer[f]) << "stream " << stream;
+            }
+            if (unresolved == 0) continue;
+            ++blocked;
+            const std::string& text = d.h3Blocked[k];
+            EXPECT_EQ(text.rfind("blocked: Required Insert Count ", 0), 0u) << "stream " << stream << ": " << text;
+            EXPECT_NE(text.find(" above 0 inserts received"), std::string::npos) << text;
+        }
+    };
+    int blocked = 0;
+    std::map<int64_t, std::vector<Fields>> requests;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const CDecoded d = decoder.Decode(m_frames[i]);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        check(d, blocked, requests);
+    }
+    EXPECT_GE(blocked, 6);
+    EXPECT_EQ(requests, expected.at("server"));
+    if (!GetParam()) return;
+    // Decoded again, the server's frames show the same (the client's are left out, as above).
+    blocked = 0;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1) + " decoded again");
+        const CDecoded d = decoder.DecodeAgain(m_frames[i], static_cast<int32_t>(i));
+        if (d.sourcePort != m_shark.port || d.h3Headers.empty()) continue;
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        check(d, blocked, requests);
+    }
+    EXPECT_GE(blocked, 6);
 }
 
 // Pipelined requests on one connection (python3's http.server answers them in order): each answer

@@ -13,6 +13,7 @@
 #include "tests/ip/IPLayerSupport.h"
 
 #include "capture/tls/TLSKeyLog.h"
+#include "fieldtypes/http3/HTTP3HeadersPDU.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #include "stack/capture/DecodedMessage.h"
 #include "stack/capture/StoredState.h"
@@ -65,6 +66,8 @@ struct CDecoded
     std::vector<bool> chainSentAgain;
     std::vector<std::pair<int64_t, Fields>> h2Headers; // stream, header list
     std::vector<std::pair<int64_t, Fields>> h3Headers; // stream, field list
+    // Per entry of h3Headers: the text of a section that waits for inserts (empty for none).
+    std::vector<std::string> h3Blocked;
     std::vector<CH3Frame> h3Frames;
     std::vector<CH1Message> h1Messages;
     int64_t sourcePort = -1;
@@ -98,7 +101,8 @@ public:
     // keepForm: the values keep their received form (the capture flag that the decoding hands on
     // to value decoding as the keep-form flag).
     // keepResults: every frame's reassembly result is kept in its stored form (as the capture
-    // import's pass keeps it with the message), for DecodeAgain.
+    // import's pass keeps it with the message), and with perPCOMap its context map, for
+    // DecodeAgain.
     CDecoder(const std::string& keyLog, bool perPCOMap, bool keepForm = false, bool keepResults = false)
         : m_bPerPCOMap(perPCOMap), m_bKeepForm(keepForm), m_bKeepResults(keepResults)
     {
@@ -119,27 +123,36 @@ public:
     {
         CReassResult result;
         const int32_t number = m_nFrames++;
-        CDecoded out = Run(frame, number, &m_cache, m_pRx.get(), m_bKeepResults ? &result : nullptr);
+        auto split = std::make_unique<CZuPCO::CEncocoSplit>();
+        CDecoded out = Run(frame, number, &m_cache, m_pRx.get(), m_bKeepResults ? &result : nullptr, split.get());
         if (m_bKeepResults) {
             m_results.resize(static_cast<size_t>(number) + 1);
             ZuSaveReassResult(result, m_results.back());
+            m_splits.resize(static_cast<size_t>(number) + 1);
+            if (m_bPerPCOMap) m_splits.back() = std::move(split);
         }
         return out;
     }
 
     // Decodes frame number (from 0) of the pass again alone, from its stored reassembly result
-    // only (no reassembly cache, no live context), as the capture import decodes a stored message
-    // again.
+    // and a copy of its context map when the pass kept one (no reassembly cache, no live context),
+    // as the capture import decodes a stored message again.
     CDecoded DecodeAgain(const iptest::Bytes& frame, int32_t number)
     {
         CReassResult result;
         const std::vector<BYTE>& blob = m_results.at(static_cast<size_t>(number));
         EXPECT_TRUE(ZuLoadReassResult(result, blob.data(), blob.size(), FALSE));
-        return Run(frame, number, nullptr, nullptr, &result);
+        CZuPCO::CEncocoSplit split;
+        if (const CZuPCO::CEncocoSplit* kept = m_splits.at(static_cast<size_t>(number)).get())
+            for (const auto& [pco, perKey] : kept->GetMap())
+                for (const auto& [key, value] : perKey)
+                    split.Set(pco, key, value->Clone(0, ZU_COPY_EXACT));
+        return Run(frame, number, nullptr, nullptr, &result, &split);
     }
 
 private:
-    CDecoded Run(const iptest::Bytes& frame, int32_t number, CZuReassCache* cache, CZuEncoco* rx, CReassResult* result)
+    CDecoded Run(const iptest::Bytes& frame, int32_t number, CZuReassCache* cache, CZuEncoco* rx, CReassResult* result,
+                 CZuPCO::CEncocoSplit* split)
     {
         CZuProvider::CDecodedMessage rec;
         const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
@@ -150,8 +163,7 @@ private:
         in.pRxContext = rx;
         in.pResult = result;
         in.pAllowed = m_allowed.GetSize() ? &m_allowed : nullptr;
-        CZuPCO::CEncocoSplit split;
-        if (m_bPerPCOMap) in.pSplit = &split;
+        if (m_bPerPCOMap) in.pSplit = split;
         CViewList rows;
         CZuDumpReceivers r;
         r.pRows = &rows;
@@ -320,6 +332,8 @@ private:
                             ++out.dynamicReferences;
                     }
                     out.h3Headers.emplace_back(stream, fields);
+                    const auto* held = dynamic_cast<const CHTTP3HeadersVal*>(val);
+                    out.h3Blocked.push_back(held ? h2test::Str(held->GetBlockedText()) : std::string());
                 }
             }
             for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i)
@@ -331,6 +345,7 @@ private:
     bool m_bKeepForm;
     bool m_bKeepResults;
     std::vector<std::vector<BYTE>> m_results;
+    std::vector<std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;
     CZuDataTypeRegistry* m_pRegistry = nullptr;
     CZuPCO* m_pRoot = nullptr;
     CZuReassCache m_cache;

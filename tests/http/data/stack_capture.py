@@ -12,6 +12,12 @@ Usage: stack_capture.py MODE WORKDIR, MODE one of
     h3-crypto-loss   as h3-loss, run again (up to eight times) until the capture holds CRYPTO data
           sent again: data of the handshake that a peer sent after a loss, in the same or a new
           framing
+    h3-blocked   as h3 on six streams, the capture then rewritten (quic_rewrite.py, with the key
+          log's secrets): the server's first STREAM frame of QPACK encoder-stream inserts leaves the packet that
+          also carries the first response's HEADERS and comes alone in a packet of its own after the
+          server's packet that starts the next response, so the field sections of both wait for it
+    h3-blocked-end   as h3-blocked, the STREAM frame of inserts left out: the sections that refer to
+          them stay blocked to the end of the capture
     h1-pipeline   python3's http.server (HTTP/1.1, keep-alive) serves a folder; a client sends GET,
           HEAD, GET and HEAD of files on one connection in one segment, then once more each request
           in a segment of its own before the answers to the earlier ones are read
@@ -34,6 +40,8 @@ The capture is WORKDIR/MODE.pcap (Ethernet frames of "lo"). Output lines:
           h3_capture.py prints them)
     P <receiver> <stream> <hex name> <hex value>, E <receiver> <stream>   the HTTP/3 field lists
           each peer's debug output shows as received (as h3_capture.py prints them)
+    X <frame> <frame>   h3-blocked and h3-blocked-end: the frame the inserts were taken from and
+          the frame that brings them (0: none)
 Exit status 77 when a tool is missing or loopback cannot be captured."""
 import http.client
 import io
@@ -54,7 +62,8 @@ LIMIT = 20
 MODE, WORK = sys.argv[1], sys.argv[2]
 TOOLS = {"h2c": ("nghttpd", "nghttp", "h2load"), "h3": ("gtlsserver", "gtlsclient", "openssl"),
          "h3-loss": ("gtlsserver", "gtlsclient", "openssl"), "h3-crypto-loss": ("gtlsserver", "gtlsclient", "openssl"),
-         "h1-pipeline": ()}[MODE]
+         "h3-blocked": ("gtlsserver", "gtlsclient", "openssl"),
+         "h3-blocked-end": ("gtlsserver", "gtlsclient", "openssl"), "h1-pipeline": ()}[MODE]
 for tool in TOOLS + ("tshark", "tcpdump"):
     if not shutil.which(tool):
         lc.skip(tool + " is not installed")
@@ -173,7 +182,7 @@ def h2c():
     print_frames(tshark(cap, ["-d", "tcp.port==%d,http2" % port]))
 
 
-def h3(loss, crypto_again=False):
+def h3(loss, crypto_again=False, hold=None):
     import h3_capture  # noqa: E402
     h3_capture.prepare(WORK)
     # A body that no shift of its octets repeats, so that misplaced data shows.
@@ -181,7 +190,9 @@ def h3(loss, crypto_again=False):
     with open(os.path.join(WORK, "htdocs", "file"), "wb") as f:
         f.write(body)
     print("B " + body.hex())
-    client, server = ["-n", "20"], []
+    # The rewritten captures need fewer streams: every response after the first refers to the
+    # inserts they hold back.
+    client, server = ["-n", "20" if hold is None else "6"], []
     if loss:
         client += ["-r", "0.2"]
         server += ["-t", "0.1"]
@@ -198,8 +209,18 @@ def h3(loss, crypto_again=False):
             h3_capture.session(WORK, MODE, client, server, debug=True, port=port)
         finally:
             sys.stdout = stdout
-        packets = tshark(os.path.join(WORK, MODE + ".pcap"),
-                         ["-o", "tls.keylog_file:" + keys, "-d", "udp.port==%s,quic" % port])
+        pcap = os.path.join(WORK, MODE + ".pcap")
+        if hold is not None:
+            import quic_rewrite  # noqa: E402
+            try:
+                import cryptography  # noqa: F401
+            except ImportError:
+                lc.skip("python3-cryptography is not installed")
+            held = pcap + ".held"
+            taken, brought = quic_rewrite.hold_encoder_stream(pcap, keys, port, held, hold)
+            os.replace(held, pcap)
+            lines.write("X %d %d\n" % (taken, brought))
+        packets = tshark(pcap, ["-o", "tls.keylog_file:" + keys, "-d", "udp.port==%s,quic" % port])
         if not crypto_again or crypto_sent_again(packets):
             break
         if attempt == runs:
@@ -267,5 +288,7 @@ if MODE == "h2c":
     h2c()
 elif MODE == "h1-pipeline":
     h1_pipeline()
+elif MODE in ("h3-blocked", "h3-blocked-end"):
+    h3(False, hold=MODE == "h3-blocked")
 else:
     h3(MODE != "h3", MODE == "h3-crypto-loss")
