@@ -144,6 +144,12 @@ bool CMsgParser::MakesShownRow(const stock_msg& msg)
     return kind != zu_msg_kind::frame || GetHookOwner()->IsEnabled();
 }
 
+void CMsgParser::SetKeepsSplits(bool on)
+{
+    m_bKeepsSplits = on;
+    if (!on) m_splits.clear();
+}
+
 void CMsgParser::ReleaseMsgs()
 {
     m_splits.clear();
@@ -323,8 +329,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     // The reassembly result and the encoding-context split: filled in the sequential pass, loaded
     // from the message's snapshots in a re-decode (a snapshot that does not read is traced by its
     // loader and leaves the rest unloaded). The split that this parser made in its pass is taken
-    // from memory: it holds the key material of the connections, which the stored form may not
-    // carry whole.
+    // from memory when the parser keeps splits.
     // A message without a reassembly snapshot of its own (count all ones) is reassembled through
     // the cache in a re-decode too.
     const bool useCache = sequential || msg.m_bReassUnset;
@@ -415,8 +420,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
             msg.Set32(zu_msg_header::transactionNumber, static_cast<int32_t>(data->m_dwTransactionNumber));
         m_reassSnapshots.Save(reass, msg.m_Reass);
         ZuSaveEncocoSplit(split, msg.m_Block2, kSplitEncFlags);
-        if (split.IsEmpty()) {
-            m_splits.erase(msg.GetMessageNumber());
+        if (split.IsEmpty() || !m_bKeepsSplits) {
+            if (!m_splits.empty()) m_splits.erase(msg.GetMessageNumber());
         } else {
             // The decode is done with the split: its values are kept as they are.
             auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
