@@ -19,7 +19,8 @@
 //   frames of the capture above (arg 1 = 0), of the same capture with DNS over TCP, one
 //   connection per exchange (arg 1 = 1, "tcp-dns"), and of one whose TLS share is copies of a
 //   short session each on its own 4-tuple (arg 1 = 2, "tls-copies"), every message kept by the
-//   parser as a trace keeps them; the heap octets held at the end beyond those before the pass, per frame, less
+//   parser as a trace keeps them, with the splits kept beside them in memory (as a trace view
+//   asks) or not; the heap octets held at the end beyond those before the pass, per frame, less
 //   the frame's own octets ("kept_per_frame"), and their parts: the message record itself, its
 //   reassembly and encoding-context snapshots. No peer.
 #include "bench/capture/CaptureDecodeSetUp.h"
@@ -239,7 +240,8 @@ void BM_IPHookDataReset(benchmark::State& state)
 }
 BENCHMARK(BM_IPHookDataReset)->Arg(0)->Arg(1);
 
-// What a decoded trace keeps (see the head of the file): arg 0 the frames, arg 1 the capture.
+// What a decoded trace keeps (see the head of the file): arg 0 the frames, arg 1 the capture, arg 2
+// whether the parser keeps the splits in memory (as for a trace view).
 void BM_KeptMessageOctets(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -254,6 +256,7 @@ void BM_KeptMessageOctets(benchmark::State& state)
     for (auto _ : state) {
         auto parser = std::make_unique<CMsgParser>(&Set().ip);
         parser->Reset(ZuBenchTraceDescription(f.keyLog));
+        parser->SetKeepsSplits(state.range(2) != 0);
         parser->SetSequentialPass(true);
         CPcapFile file;
         CString error;
@@ -302,7 +305,8 @@ void BM_KeptMessageOctets(benchmark::State& state)
     ZuSetCurrentRegistry(nullptr);
 }
 BENCHMARK(BM_KeptMessageOctets)
-    ->ArgsProduct({{kFrames / 10, kFrames, 10 * kFrames}, {0, 1, 2}})
+    ->ArgsProduct({{kFrames / 10, kFrames, 10 * kFrames}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{kFrames}, {0, 1, 2}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

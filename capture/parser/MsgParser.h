@@ -7,6 +7,7 @@
 
 #include "capture/calls/CallIntake.h"
 #include "capture/filter/MsgFilter.h"
+#include "capture/parser/KeptSplits.h"
 #include "capture/parser/MsgHeader.h"
 #include "capture/parser/ReassSnapshot.h"
 #include "capture/resolve/CaptureHookOwner.h"
@@ -179,8 +180,8 @@ public:
     // (the import, a one-pass decoder) keeps nothing of it beside the message.
     void SetKeepsSplits(bool on);
     bool KeepsSplits() const { return m_bKeepsSplits; }
-    // The messages whose split the parser keeps in memory.
-    size_t KeptSplitCount() const { return m_splits.size(); }
+    // The splits the parser keeps in memory (their messages, and the values they share).
+    const CKeptSplits& GetKeptSplits() const { return m_splits; }
     CZuEncoco* GetEncoco() const { return m_pEncoco.get(); }
 
 private:
@@ -205,7 +206,7 @@ private:
     std::unique_ptr<CCallIntake> m_pIntake;
     // The encoding-context split of every message that the sequential pass gave one, by message
     // number, for its re-decode while this parser lives (only while it keeps splits).
-    std::unordered_map<int32_t, std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;
+    CKeptSplits m_splits;
     CDecodingSettings m_settings;
     // The dump's layer filter and flags of the settings, made once by Reset for every frame.
     CZuDumpOptions m_dumpOptions;

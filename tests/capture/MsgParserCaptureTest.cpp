@@ -322,7 +322,7 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
         d.m_Secrets = secrets;
         CPass pass(d, frames, linkType);
         // The parser keeps no split beside the messages unless asked to.
-        EXPECT_EQ(0u, pass.parser.KeptSplitCount());
+        EXPECT_EQ(0u, pass.parser.GetKeptSplits().Count());
         EXPECT_GT(KeyCount(pass.parser.GetEncoco()), 0);
         EXPECT_EQ(cap.clear['c'], pass.clear['c']);
         EXPECT_EQ(cap.clear['s'], pass.clear['s']);
@@ -332,7 +332,10 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
         // A parser that keeps the splits in memory decodes every message again from them alike,
         // and the same frames give the same stored snapshots.
         CPass kept(d, frames, linkType, true);
-        EXPECT_GT(kept.parser.KeptSplitCount(), 0u);
+        // The records of a connection share its values: fewer than all of them hold a whole copy.
+        const CKeptSplits& splits = kept.parser.GetKeptSplits();
+        EXPECT_GT(splits.Count(), 0u);
+        EXPECT_LT(splits.BaseCount(), splits.ValueCount());
         ASSERT_EQ(pass.sequential, kept.sequential);
         for (int64_t i = 0; i < kept.parser.GetMsgs().GetSize(); ++i)
             EXPECT_EQ(pass.parser.GetMsgs()[i]->m_Block2, kept.parser.GetMsgs()[i]->m_Block2) << "frame " << i + 1;
