@@ -12,8 +12,19 @@
 //   compared line for line first, "differing_lines"); arg 1: both write every field of every frame
 //   (our rows with their dump against `tshark -V`). Several rounds, the medians of processor and
 //   wall time, "x_cpu" our frame rate over tshark's;
-// - CIPHookData::Reset per frame, after a frame that filled it and after one that caught nothing.
+//   The same on other captures, 100,000 frames, fields only: the capture's TLS frames alone, the
+//   capture whose TLS is over many connections and the one with DNS over TCP (both below);
+// - CIPHookData::Reset per frame, after a frame that filled it and after one that caught nothing;
+// - what a decoded trace keeps, in process: the sequential pass over 10,000, 100,000 and 1,000,000
+//   frames of the capture above (arg 1 = 0), of the same capture with DNS over TCP, one
+//   connection per exchange (arg 1 = 1, "tcp-dns"), and of one whose TLS share is copies of a
+//   short session each on its own 4-tuple (arg 1 = 2, "tls-copies"), every message kept by the
+//   parser as a trace keeps them, with the splits kept beside them in memory (as a trace view
+//   asks) or not; the heap octets held at the end beyond those before the pass, per frame, less
+//   the frame's own octets ("kept_per_frame"), and their parts: the message record itself, its
+//   reassembly and encoding-context snapshots. No peer.
 #include "bench/capture/CaptureDecodeSetUp.h"
+#include "bench/support/AllocCounter.h"
 #include "bench/support/ProcessTiming.h"
 #include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
@@ -52,20 +63,24 @@ struct CCaptureFiles
     bool ok = false;
 };
 
-// The capture of the given number of frames with its key log, made once.
-const CCaptureFiles& Files(int frames = kFrames)
+// The capture of the given number of frames with its key log, made once; option, when given, is
+// the generator's option ("tcp-dns": with DNS over TCP beside the rest; "tls-copies": TLS over
+// many connections).
+const CCaptureFiles& Files(int frames = kFrames, const std::string& option = "")
 {
-    static std::map<int, CCaptureFiles> made;
-    CCaptureFiles& f = made[frames];
+    static std::map<std::pair<int, std::string>, CCaptureFiles> made;
+    CCaptureFiles& f = made[{frames, option}];
     if (f.ok) return f;
     const std::string base = BenchDir() + "/marlowin-bench-decode-" +
-                             (frames % 1000 == 0 ? std::to_string(frames / 1000) + "k" : std::to_string(frames));
+                             (frames % 1000 == 0 ? std::to_string(frames / 1000) + "k" : std::to_string(frames)) +
+                             (option.empty() ? "" : "-" + option);
     f.pcap = base + ".pcap";
     f.keyLog = base + ".keys";
     std::error_code ec;
     if (!std::filesystem::exists(f.pcap, ec) || !std::filesystem::exists(f.keyLog, ec)) {
         const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/bench/capture/make_decode_capture.py " +
-                                f.pcap + " " + f.keyLog + " " + std::to_string(frames) + " >/dev/null";
+                                f.pcap + " " + f.keyLog + " " + std::to_string(frames) +
+                                (option.empty() ? "" : " " + option) + " >/dev/null";
         if (std::system(cmd.c_str()) != 0) return f;
     }
     f.ok = true;
@@ -162,6 +177,45 @@ BENCHMARK(BM_WholeProcessVsTshark)
     ->Iterations(1)
     ->UseManualTime();
 
+// The same comparison (fields, 100,000 frames, five rounds) on other captures: arg 0 the TLS frames
+// of the capture alone (its TCP frames, written out by tshark once), 1 the capture whose TLS share
+// is over many connections ("tls-copies"), 2 the capture with DNS over TCP ("tcp-dns").
+void BM_CaptureKindVsTshark(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    if (std::system("command -v tshark >/dev/null 2>&1") != 0) {
+        state.SkipWithError("tshark is missing");
+        return;
+    }
+    const CCaptureFiles& f = Files(kFrames, kind == 1 ? "tls-copies" : kind == 2 ? "tcp-dns" : "");
+    std::string capture = f.pcap;
+    if (f.ok && kind == 0) {
+        capture = f.pcap.substr(0, f.pcap.size() - 5) + "-tls-part.pcap";
+        std::error_code ec;
+        if (!std::filesystem::exists(capture, ec) &&
+            std::system(("tshark -r " + f.pcap + " -Y tcp -F pcap -w " + capture + " 2>/dev/null").c_str()) != 0) {
+            state.SkipWithError("the TLS part could not be written");
+            return;
+        }
+    }
+    if (!f.ok) {
+        state.SkipWithError("the capture is missing");
+        return;
+    }
+    benchproc::CCaptureComparison spec;
+    spec.capture = capture;
+    spec.folder = BenchDir();
+    spec.ours = {"--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off"};
+    spec.tshark = {"-o", "tls.keylog_file:" + f.keyLog};
+    spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
+    spec.tsharkFields = spec.ourFields;
+    spec.rounds = 5;
+    spec.items = kind == 0 ? kFrames * 3 / 10 : kFrames;
+    spec.label = kind == 0 ? ", TLS part" : kind == 1 ? ", TLS over many connections" : ", with DNS over TCP";
+    benchproc::CompareCaptureDecoding(state, spec);
+}
+BENCHMARK(BM_CaptureKindVsTshark)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 // CIPHookData::Reset per frame: on a hook data that caught nothing since its last reset (arg 0),
 // or after the fields a DNS frame's hooks fill were set (arg 1; the time includes setting them).
 void BM_IPHookDataReset(benchmark::State& state)
@@ -185,5 +239,76 @@ void BM_IPHookDataReset(benchmark::State& state)
     ZuSetCurrentRegistry(nullptr);
 }
 BENCHMARK(BM_IPHookDataReset)->Arg(0)->Arg(1);
+
+// What a decoded trace keeps (see the head of the file): arg 0 the frames, arg 1 the capture, arg 2
+// whether the parser keeps the splits in memory (as for a trace view).
+void BM_KeptMessageOctets(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    static const char* const kOptions[] = {"", "tcp-dns", "tls-copies"};
+    const CCaptureFiles& f = Files(frames, kOptions[state.range(1)]);
+    if (!f.ok || !Set().tls) {
+        state.SkipWithError("the capture could not be made or libgcrypt cannot be used");
+        return;
+    }
+    ZuSetCurrentRegistry(&Set().reg);
+    double kept = 0, records = 0, reass = 0, splits = 0, seconds = 0;
+    for (auto _ : state) {
+        auto parser = std::make_unique<CMsgParser>(&Set().ip);
+        parser->Reset(ZuBenchTraceDescription(f.keyLog));
+        parser->SetKeepsSplits(state.range(2) != 0);
+        parser->SetSequentialPass(true);
+        CPcapFile file;
+        CString error;
+        if (!file.Open(f.pcap.c_str(), error)) {
+            state.SkipWithError("the capture does not open");
+            break;
+        }
+        std::vector<uint8_t> buffer(65536);
+        uint32_t cap = 0, orig = 0;
+        PcapRecordTime time;
+        int32_t n = 0;
+        int64_t raw = 0, reassOctets = 0, splitOctets = 0;
+        const int64_t before = BenchLiveBytes();
+        const auto start = std::chrono::steady_clock::now();
+        while (file.ReadRecord(&time, nullptr, &cap, &orig, buffer.data(), static_cast<uint32_t>(buffer.size())) >= 0) {
+            auto* msg = new stock_msg();
+            msg->m_Header[0] = zu_msg_kind::frame;
+            msg->SetMessageNumber(n);
+            msg->Set32(zu_msg_header::frameNumber, n + 1);
+            msg->SetRaw(buffer.data(), static_cast<int>(cap), false);
+            msg->m_LinkType = kLinkEthernet;
+            msg->m_WireLength = orig != cap ? orig : kNoWireLength;
+            parser->DecodeMsg(*msg, zu_decode_request::noRows, 0);
+            parser->AddMsg(msg);
+            raw += static_cast<int64_t>(msg->GetRaw().capacity());
+            reassOctets += static_cast<int64_t>(msg->m_Reass.capacity());
+            splitOctets += static_cast<int64_t>(msg->m_Block2.capacity());
+            ++n;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int64_t held = BenchLiveBytes() - before;
+        state.PauseTiming();
+        parser.reset();
+        state.ResumeTiming();
+        if (n == 0) break;
+        kept = static_cast<double>(held - raw) / n;
+        records = static_cast<double>(sizeof(stock_msg));
+        reass = static_cast<double>(reassOctets) / n;
+        splits = static_cast<double>(splitOctets) / n;
+    }
+    state.counters["kept_per_frame"] = kept;
+    state.counters["record_octets"] = records;
+    state.counters["reass_per_frame"] = reass;
+    state.counters["stored_split_per_frame"] = splits;
+    state.counters["pass_s"] = seconds;
+    ZuSetCurrentRegistry(nullptr);
+}
+BENCHMARK(BM_KeptMessageOctets)
+    ->ArgsProduct({{kFrames / 10, kFrames, 10 * kFrames}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{kFrames}, {0, 1, 2}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

@@ -10,7 +10,12 @@ are left 0 (the decoder is told not to check them).
 A fourth argument "tcp-dns" adds DNS over TCP as a fourth kind (a tenth of the frames, taken from
 the UDP share): exchanges between 10.0.0.1 and 10.0.0.53:53, each a query whose length-prefixed
 message is split over two segments (the first carrying the length and 10 octets of the message)
-and the answer in one segment, one connection per exchange."""
+and the answer in one segment, one connection per exchange.
+
+A fourth (or fifth) argument "tls-copies" makes the TLS share of many connections instead of one:
+copies of the first 13 records of the session (its handshake, one request and its answer), one
+after the other, each on a 4-tuple of its own (client 10.1.<k / 250>.<k % 250 + 1>, port 40000 + k
+% 20000), none of them closed; the key log's one line serves every copy."""
 import os
 import ssl
 import struct
@@ -19,7 +24,9 @@ import sys
 import tempfile
 
 pcap_path, keylog_path, total = sys.argv[1], sys.argv[2], int(sys.argv[3])
-tcp_dns = len(sys.argv) > 4 and sys.argv[4] == "tcp-dns"
+options = sys.argv[4:]
+tcp_dns = "tcp-dns" in options
+tls_copies = "tls-copies" in options
 
 
 def ipv4(src, dst, proto, payload):
@@ -32,6 +39,8 @@ def udp(src, sport, dst, dport, payload):
 
 
 CLIENT, DNS_SERVER, NTP_SERVER, TLS_SERVER = [10, 0, 0, 1], [10, 0, 0, 53], [10, 0, 0, 123], [10, 0, 0, 2]
+# The records of one copy of the TLS session (see the head of the file).
+COPY_RECORDS = 13
 
 
 def dns_pair(i):
@@ -110,7 +119,8 @@ def tls_frames(count):
                 pass
         pump()
     i = 0
-    while len(segments) < count:
+    wanted = min(count, COPY_RECORDS) if tls_copies else count
+    while len(segments) < wanted:
         client.write(b"request %d\n" % i)
         pump()
         server.read(65536)
@@ -118,14 +128,21 @@ def tls_frames(count):
         pump()
         client.read(65536)
         i += 1
-    seq = {True: 1000, False: 500000}
     frames = []
-    for from_client, record in segments[:count]:
-        src, dst = (CLIENT, TLS_SERVER) if from_client else (TLS_SERVER, CLIENT)
-        sport, dport = (40000, 443) if from_client else (443, 40000)
-        tcp = struct.pack("!HHIIBBHHH", sport, dport, seq[from_client], seq[not from_client], 0x50, 0x18, 65535, 0, 0)
-        seq[from_client] += len(record)
-        frames.append(ipv4(src, dst, 6, tcp + record))
+    copy = 0
+    while len(frames) < count:
+        client, port = CLIENT, 40000
+        if tls_copies:
+            client, port = [10, 1, copy // 250, copy % 250 + 1], 40000 + copy % 20000
+        seq = {True: 1000, False: 500000}
+        for from_client, record in segments[:wanted][:count - len(frames)]:
+            src, dst = (client, TLS_SERVER) if from_client else (TLS_SERVER, client)
+            sport, dport = (port, 443) if from_client else (443, port)
+            tcp = struct.pack("!HHIIBBHHH", sport, dport, seq[from_client], seq[not from_client], 0x50, 0x18, 65535, 0,
+                              0)
+            seq[from_client] += len(record)
+            frames.append(ipv4(src, dst, 6, tcp + record))
+        copy += 1
     return frames
 
 

@@ -63,8 +63,8 @@ std::unique_ptr<stock_msg> Message(bool tls)
     m->m_Reass.assign(tls ? 1600 : 64, 1);
     m->m_Addr1.FromString("192.0.2.1:53");
     m->m_Addr2.FromString("192.0.2.2:40000");
-    m->m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
-    if (tls) m->m_ApSelectors[CZuSubPDUIdx{1, 0}] = ITUAPSelector_Data{3, 1};
+    m->Extras().m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
+    if (tls) m->Extras().m_ApSelectors[CZuSubPDUIdx{1, 0}] = ITUAPSelector_Data{3, 1};
     return m;
 }
 

@@ -122,7 +122,7 @@ void TakeCallId(stock_msg& msg, const stock_call* call)
 void MapSubPdu(stock_msg& msg, const CCorrelationNode& node, const stock_call* call)
 {
     if (call && !node.m_Path.empty())
-        msg.m_CallOfSubPdu.SetAt(node.m_Path.front(), static_cast<uint32_t>(call->GetId()));
+        msg.Extras().m_CallOfSubPdu.SetAt(node.m_Path.front(), static_cast<uint32_t>(call->GetId()));
 }
 } // namespace
 

@@ -323,11 +323,11 @@ stock_call* CCallIntake::FindCallByLink(const stock_msg& msg, int highestState) 
 
 bool CCallIntake::InSubPduMap(const stock_msg& msg, int32_t id) const
 {
-    POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
+    POSITION pos = msg.GetExtras().m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
         uint32_t value = 0;
-        msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
+        msg.GetExtras().m_CallOfSubPdu.GetNextAssoc(pos, key, value);
         if (static_cast<int32_t>(value) == id) return true;
     }
     return false;
@@ -377,11 +377,11 @@ bool CCallIntake::MatchesScanRule(const stock_call& call, const stock_msg& msg) 
 stock_call* CCallIntake::FindCallByOwnIds(const stock_msg& msg, int highestState) const
 {
     if (stock_call* call = FindCallById(msg.GetCallId(), highestState)) return call;
-    POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
+    POSITION pos = msg.GetExtras().m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
         uint32_t value = 0;
-        msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
+        msg.GetExtras().m_CallOfSubPdu.GetNextAssoc(pos, key, value);
         if (stock_call* call = FindCallById(static_cast<int32_t>(value), highestState)) return call;
     }
     return nullptr;
@@ -393,7 +393,7 @@ stock_call* CCallIntake::FindCallForMsgByScan(const stock_msg& msg, int highestS
     if (kind == 39 || kind == 40) return FindCallByLink(msg, highestState);
     const int32_t msgId = msg.GetCallId();
     const bool codes = HasPointCodes(msg.m_Header);
-    if (codes && msgId == -1 && msg.m_CallOfSubPdu.IsEmpty()) return nullptr;
+    if (codes && msgId == -1 && msg.GetExtras().m_CallOfSubPdu.IsEmpty()) return nullptr;
     if (!HasCircuitCodes(msg) && msgId < 0) {
         if (stock_call* call = FindCallByOwnIds(msg, highestState)) return call;
         if (m_bSequential) return nullptr;
@@ -430,11 +430,11 @@ stock_call* CCallIntake::FindCallForMsg(const stock_msg& msg, int highestState) 
             }
         }
     };
-    POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
+    POSITION pos = msg.GetExtras().m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
         uint32_t value = 0;
-        msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
+        msg.GetExtras().m_CallOfSubPdu.GetNextAssoc(pos, key, value);
         consider(static_cast<int32_t>(value));
     }
     if (msgId != -1) consider(msgId);
@@ -540,11 +540,11 @@ void CCallIntake::AddMsgFiltered(stock_msg* msg)
     calls.swap(m_scratchCalls);
     std::vector<ZuRef<stock_msg>> endMarkers;
     endMarkers.swap(m_scratchMarkers);
-    POSITION pos = msg->m_CallOfSubPdu.GetStartPosition();
+    POSITION pos = msg->GetExtras().m_CallOfSubPdu.GetStartPosition();
     while (pos) {
         CZuSubPDUIdx key;
         uint32_t value = 0;
-        msg->m_CallOfSubPdu.GetNextAssoc(pos, key, value);
+        msg->GetExtras().m_CallOfSubPdu.GetNextAssoc(pos, key, value);
         if (stock_call* call = FindCallById(static_cast<int32_t>(value), 1)) {
             call->m_SubPduKey = key;
             if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);

@@ -55,14 +55,6 @@ CSockAddr CaughtSockAddr(const CZuBitString& address, int32_t port, bool ipv6)
     return a;
 }
 
-void CopySplit(const CZuPCO::CEncocoSplit& from, CZuPCO::CEncocoSplit& to)
-{
-    to.RemoveAll();
-    for (const auto& [pco, perKey] : from.GetMap())
-        for (const auto& [key, value] : perKey)
-            to.Set(pco, key, ZuCloneDV(value.get(), 0));
-}
-
 } // namespace
 
 CTraceDisplaySettings& ZuGetTraceDisplaySettings()
@@ -145,9 +137,15 @@ bool CMsgParser::MakesShownRow(const stock_msg& msg)
     return kind != zu_msg_kind::frame || GetHookOwner()->IsEnabled();
 }
 
+void CMsgParser::SetKeepsSplits(bool on)
+{
+    m_bKeepsSplits = on;
+    if (!on) m_splits.Clear();
+}
+
 void CMsgParser::ReleaseMsgs()
 {
-    m_splits.clear();
+    m_splits.Clear();
     for (stock_msg* msg : m_msgs)
         stock_msg::Release(msg);
     m_msgs.RemoveAll();
@@ -326,8 +324,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     // The reassembly result and the encoding-context split: filled in the sequential pass, loaded
     // from the message's snapshots in a re-decode (a snapshot that does not read is traced by its
     // loader and leaves the rest unloaded). The split that this parser made in its pass is taken
-    // from memory: it holds the key material of the connections, which the stored form may not
-    // carry whole.
+    // from memory when the parser keeps splits.
     // A message without a reassembly snapshot of its own (count all ones) is reassembled through
     // the cache in a re-decode too.
     const bool useCache = sequential || msg.m_bReassUnset;
@@ -335,10 +332,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     CZuPCO::CEncocoSplit split;
     if (!sequential) {
         if (!useCache && !msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
-        const auto kept = m_splits.find(msg.GetMessageNumber());
-        if (kept != m_splits.end())
-            CopySplit(*kept->second, split);
-        else if (!msg.m_Block2.empty())
+        if (!m_splits.Restore(msg.GetMessageNumber(), split) && !msg.m_Block2.empty())
             ZuLoadEncocoSplit(split, msg.m_Block2.data(), msg.m_Block2.size(), kSplitEncFlags);
     }
 
@@ -418,14 +412,9 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
             msg.Set32(zu_msg_header::transactionNumber, static_cast<int32_t>(data->m_dwTransactionNumber));
         m_reassSnapshots.Save(reass, msg.m_Reass);
         ZuSaveEncocoSplit(split, msg.m_Block2, kSplitEncFlags);
-        if (split.IsEmpty()) {
-            m_splits.erase(msg.GetMessageNumber());
-        } else {
-            // The decode is done with the split: its values are kept as they are.
-            auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
-            kept->Swap(split);
-            m_splits[msg.GetMessageNumber()] = std::move(kept);
-        }
+        // The decode is done with the split: its values are kept (shared with the messages
+        // before where they hold the same).
+        if (m_bKeepsSplits) m_splits.Keep(msg.GetMessageNumber(), split);
         m_pIntake->CorrelateCalls(msg, *data);
     } else if (useCache) {
         // The result of the cache becomes the message's snapshot.

@@ -7,6 +7,7 @@
 
 #include "capture/calls/CallIntake.h"
 #include "capture/filter/MsgFilter.h"
+#include "capture/parser/KeptSplits.h"
 #include "capture/parser/MsgHeader.h"
 #include "capture/parser/ReassSnapshot.h"
 #include "capture/resolve/CaptureHookOwner.h"
@@ -172,6 +173,15 @@ public:
     const CDecodingSettings& GetSettings() const { return m_settings; }
     bool IsDirectionAware() const { return m_bDirectionAware != 0; }
     void SetMultiThreaded(bool on) { m_bMultiThreaded = on ? 1 : 0; }
+    // Whether the sequential pass keeps each message's encoding-context split in memory for its
+    // re-decode (off after construction): for an owner that decodes its messages again from
+    // memory while the parser lives (a trace view). Off, a re-decode reads the split stored in
+    // the message, as a parser that did not make the trace does; a pass that never decodes again
+    // (the import, a one-pass decoder) keeps nothing of it beside the message.
+    void SetKeepsSplits(bool on);
+    bool KeepsSplits() const { return m_bKeepsSplits; }
+    // The splits the parser keeps in memory (their messages, and the values they share).
+    const CKeptSplits& GetKeptSplits() const { return m_splits; }
     CZuEncoco* GetEncoco() const { return m_pEncoco.get(); }
 
 private:
@@ -186,6 +196,7 @@ private:
     BYTE m_bSequential = 0;
     BYTE m_bDirectionAware = 1;
     BYTE m_bMultiThreaded = 0;
+    bool m_bKeepsSplits = false;
     const CPr_IPFamily* m_pFamily;
     std::unique_ptr<CZuReassCache> m_pCache;
     // The reassembly snapshots of the sequential pass (the last one kept for the next message).
@@ -194,8 +205,8 @@ private:
     CArrayEx<stock_msg*> m_msgs;
     std::unique_ptr<CCallIntake> m_pIntake;
     // The encoding-context split of every message that the sequential pass gave one, by message
-    // number, for its re-decode while this parser lives.
-    std::unordered_map<int32_t, std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;
+    // number, for its re-decode while this parser lives (only while it keeps splits).
+    CKeptSplits m_splits;
     CDecodingSettings m_settings;
     // The dump's layer filter and flags of the settings, made once by Reset for every frame.
     CZuDumpOptions m_dumpOptions;

@@ -103,20 +103,21 @@ void CTraceCreator::AttachExtras(const CCaptureFrameExtras& extras, stock_msg& m
     // extended classic record header go with the message.
     if (extras.m_CommentLength != -1) {
         const CString& c = extras.m_Comment;
-        msg.m_Block3.assign(c.GetString(), c.GetString() + c.GetLength());
-        msg.m_HasBlock3 = true;
+        msg.Extras().m_Block3.assign(c.GetString(), c.GetString() + c.GetLength());
+        msg.Extras().m_HasBlock3 = true;
     }
     if (extras.m_OptionsPresent) {
-        msg.m_Block4 = extras.m_Options;
-        msg.m_HasBlock4 = true;
+        msg.Extras().m_Block4 = extras.m_Options;
+        msg.Extras().m_HasBlock4 = true;
     }
     if (extras.m_ExtensionPresent) {
         const PcapRecordExtension& e = extras.m_Extension;
-        std::memcpy(msg.m_Extension, &e.ifindex, 4);
-        std::memcpy(msg.m_Extension + 4, &e.protocol, 2);
-        msg.m_Extension[6] = e.pkttype;
-        msg.m_Extension[7] = e.pad;
-        msg.m_HasExtension = true;
+        stock_msg::CExtras& rare = msg.Extras();
+        std::memcpy(rare.m_Extension, &e.ifindex, 4);
+        std::memcpy(rare.m_Extension + 4, &e.protocol, 2);
+        rare.m_Extension[6] = e.pkttype;
+        rare.m_Extension[7] = e.pad;
+        rare.m_HasExtension = true;
     }
 }
 

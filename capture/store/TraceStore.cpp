@@ -489,9 +489,9 @@ void CTraceStore::StoreRecord(stock_msg& msg)
             call->m_Listed = false;
         }
     } else {
-        CFrameFields& f = m_frameFields.emplace_back(
-            CFrameFields{msg.m_LinkType, msg.m_WireLength, msg.m_DecoderCode, msg.m_Direction, msg.m_HasExtension, {}});
-        std::memcpy(f.m_Extension, msg.m_Extension, sizeof f.m_Extension);
+        CFrameFields& f = m_frameFields.emplace_back(CFrameFields{
+            msg.m_LinkType, msg.m_WireLength, msg.m_DecoderCode, msg.m_Direction, msg.GetExtras().m_HasExtension, {}});
+        std::memcpy(f.m_Extension, msg.GetExtras().m_Extension, sizeof f.m_Extension);
         for (int64_t i = 0; i < msg.m_Calls.GetSize(); ++i) {
             auto it = m_openCalls.find(msg.m_Calls[i]);
             if (it != m_openCalls.end()) it->second.m_Messages.push_back(static_cast<uint32_t>(m_nextMessage));
@@ -660,8 +660,11 @@ void CTraceStore::RestoreFrameFields(stock_msg& msg) const
     msg.m_WireLength = f.m_WireLength;
     msg.m_DecoderCode = f.m_DecoderCode;
     msg.m_Direction = f.m_Direction;
-    msg.m_HasExtension = f.m_HasExtension;
-    std::memcpy(msg.m_Extension, f.m_Extension, sizeof msg.m_Extension);
+    if (f.m_HasExtension || msg.HasExtras()) {
+        stock_msg::CExtras& extras = msg.Extras();
+        extras.m_HasExtension = f.m_HasExtension;
+        std::memcpy(extras.m_Extension, f.m_Extension, sizeof extras.m_Extension);
+    }
 }
 
 int64_t CTraceStore::FindBlock(int32_t number) const

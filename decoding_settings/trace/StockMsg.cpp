@@ -177,6 +177,29 @@ void ApSelectorsFromBytes(CZuApSelectors& map, const BYTE* bytes, size_t length)
     MapFromBytes(map, bytes, length, SerializeApSelectors);
 }
 
+namespace {
+
+// The forms of empty maps, made once.
+const std::vector<BYTE>& NoApSelectorsBytes()
+{
+    static const std::vector<BYTE> bytes = [] {
+        CZuApSelectors none;
+        return ApSelectorsToBytes(none);
+    }();
+    return bytes;
+}
+
+const std::vector<BYTE>& NoSubPduValuesBytes()
+{
+    static const std::vector<BYTE> bytes = [] {
+        CZuSubPduValues none;
+        return SubPduValuesToBytes(none);
+    }();
+    return bytes;
+}
+
+} // namespace
+
 // ---- stock_msg ----
 
 stock_msg::stock_msg() : m_CreationTicks(ZuGetTickCount())
@@ -190,8 +213,18 @@ stock_msg::stock_msg() : m_CreationTicks(ZuGetTickCount())
     Set32(42, 0x7FFFFFFF);
     std::memset(m_Header + 48, 0xFF, 104);
     std::memset(m_Header + 153, 0xFF, 16);
-    for (int32_t& c : m_Codes)
-        c = -1;
+}
+
+stock_msg::CExtras& stock_msg::Extras()
+{
+    if (!m_Extras) m_Extras = std::make_unique<CExtras>();
+    return *m_Extras;
+}
+
+const stock_msg::CExtras& stock_msg::GetExtras() const
+{
+    static const CExtras kNone;
+    return m_Extras ? *m_Extras : kNone;
 }
 
 void stock_msg::ClearRows()
@@ -290,9 +323,9 @@ int stock_msg::CodeCount() const
 bool stock_msg::AddCode(int32_t code)
 {
     if (code == -1 || FindCode(code)) return false;
-    for (int32_t& c : m_Codes)
-        if (c == -1) {
-            c = code;
+    for (int i = 0; i < kCodeCount; ++i)
+        if (m_Codes[i] == -1) {
+            m_Codes.Set(i, code);
             return true;
         }
     return false;
@@ -304,7 +337,7 @@ bool stock_msg::AppendCodes(const int32_t* codes, int count)
     bool copied = false;
     for (int i = 0; i < count && slot < kCodeCount; ++i, ++slot) {
         if (codes[i] == -1) continue;
-        m_Codes[slot] = codes[i];
+        m_Codes.Set(slot, codes[i]);
         copied = true;
     }
     return copied;
@@ -312,8 +345,7 @@ bool stock_msg::AppendCodes(const int32_t* codes, int count)
 
 void stock_msg::ClearCodes()
 {
-    for (int32_t& c : m_Codes)
-        c = -1;
+    m_Codes.Clear();
 }
 
 void stock_msg::AddCall(stock_call* call)
@@ -360,17 +392,20 @@ bool stock_msg::SetRaw(const BYTE* bytes, int length, bool keepHeader)
 void stock_msg::RebuildCallIndex()
 {
     if (GetMessageNumber() == -1) return;
-    m_CallIndexOfSubPdu.RemoveAll();
+    if (!m_Extras && m_Calls.GetSize() == 0) return;
+    CExtras& extras = Extras();
+    extras.m_CallIndexOfSubPdu.RemoveAll();
     for (int64_t i = 0; i < m_Calls.GetSize(); ++i) {
         if (!m_Calls[i]) continue;
         const uint32_t id = static_cast<uint32_t>(m_Calls[i]->GetId());
-        POSITION pos = m_CallOfSubPdu.GetStartPosition();
+        POSITION pos = extras.m_CallOfSubPdu.GetStartPosition();
         while (pos) {
-            const auto* a = m_CallOfSubPdu.PGetNextAssoc(pos);
-            if (a->value == id) m_CallIndexOfSubPdu[a->key] = static_cast<uint32_t>(i);
+            const auto* a = extras.m_CallOfSubPdu.PGetNextAssoc(pos);
+            if (a->value == id) extras.m_CallIndexOfSubPdu[a->key] = static_cast<uint32_t>(i);
         }
     }
-    if (m_Calls.GetSize() > 0) m_CallIndexOfSubPdu[CZuSubPDUIdx()] = static_cast<uint32_t>(m_Calls.GetSize() - 1);
+    if (m_Calls.GetSize() > 0)
+        extras.m_CallIndexOfSubPdu[CZuSubPDUIdx()] = static_cast<uint32_t>(m_Calls.GetSize() - 1);
 }
 
 std::vector<BYTE> stock_msg::ToFlat() const
@@ -382,10 +417,11 @@ std::vector<BYTE> stock_msg::ToFlat() const
 
 size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
 {
-    auto* self = const_cast<stock_msg*>(this);
-    const std::vector<BYTE> ap = ApSelectorsToBytes(self->m_ApSelectors);
-    const std::vector<BYTE> calls = SubPduValuesToBytes(self->m_CallOfSubPdu);
-    const std::vector<BYTE> index = SubPduValuesToBytes(self->m_CallIndexOfSubPdu);
+    CExtras* extras = m_Extras.get();
+    const std::vector<BYTE> ap = extras ? ApSelectorsToBytes(extras->m_ApSelectors) : NoApSelectorsBytes();
+    const std::vector<BYTE> calls = extras ? SubPduValuesToBytes(extras->m_CallOfSubPdu) : NoSubPduValuesBytes();
+    const std::vector<BYTE> index = extras ? SubPduValuesToBytes(extras->m_CallIndexOfSubPdu) : NoSubPduValuesBytes();
+    const CExtras& rare = GetExtras();
     const int codes = CodeCount();
     BYTE addr1[32] = {}, addr2[32] = {};
     const size_t addr1Length = static_cast<size_t>(m_Addr1.ToBytes(addr1));
@@ -393,8 +429,8 @@ size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
     const size_t fixed = kHeaderSize + m_Raw.size() + 1 + 4 * static_cast<size_t>(codes) + 4 * 4 + 2 * 2 + 2 +
                          addr1Length + addr2Length + 1 + 16 + 4 + ap.size() + 4 + calls.size() + 8 + 4 + index.size();
     // The snapshots in the order they give way: each is left out whole, never cut.
-    const std::vector<BYTE>* snapshots[4] = {&m_Reass, &m_Block2, m_HasBlock3 ? &m_Block3 : nullptr,
-                                             m_HasBlock4 ? &m_Block4 : nullptr};
+    const std::vector<BYTE>* snapshots[4] = {&m_Reass, &m_Block2, rare.m_HasBlock3 ? &rare.m_Block3 : nullptr,
+                                             rare.m_HasBlock4 ? &rare.m_Block4 : nullptr};
     size_t total = fixed;
     for (const auto* s : snapshots)
         if (s) total += s->size();
@@ -445,8 +481,8 @@ size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
     };
     snapshot(m_Reass, !(m_bReassUnset && m_Reass.empty()), omittedReass);
     snapshot(m_Block2, true, omittedBlock2);
-    snapshot(m_Block3, m_HasBlock3, omittedBlock3);
-    snapshot(m_Block4, m_HasBlock4, omittedBlock4);
+    snapshot(rare.m_Block3, rare.m_HasBlock3, omittedBlock3);
+    snapshot(rare.m_Block4, rare.m_HasBlock4, omittedBlock4);
     put16(m_Short1);
     put16(m_Short2);
     *p++ = m_AddrByte1;
@@ -487,8 +523,11 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
     if (v >= 4) {
         BYTE n = 0;
         if (!r.Int(n) || n > kCodeCount) return -1;
-        for (int i = 0; i < n; ++i)
-            if (!r.Int(m_Codes[i])) return -1;
+        for (int i = 0; i < n; ++i) {
+            int32_t code = -1;
+            if (!r.Int(code)) return -1;
+            m_Codes.Set(i, code);
+        }
     }
     bool present = false, omitted = false;
     m_Reass.clear();
@@ -514,18 +553,33 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
         if (!r.Snapshot(m_Block2, present, omitted)) return -1;
         if (omitted) m_Omitted |= omittedBlock2;
     }
-    m_HasBlock3 = m_HasBlock4 = false;
-    m_Block3.clear();
-    m_Block4.clear();
+    // What the record holds of the rare members is read anew (the extension, not part of the
+    // flat form, stays); a record that reads none of them makes none.
+    if (m_Extras) {
+        m_Extras->m_HasBlock3 = m_Extras->m_HasBlock4 = false;
+        m_Extras->m_Block3.clear();
+        m_Extras->m_Block4.clear();
+        m_Extras->m_ApSelectors.RemoveAll();
+        m_Extras->m_CallOfSubPdu.RemoveAll();
+        m_Extras->m_CallIndexOfSubPdu.RemoveAll();
+    }
+    std::vector<BYTE> block;
     if (v >= 16) {
-        if (!r.Snapshot(m_Block3, m_HasBlock3, omitted)) return -1;
+        if (!r.Snapshot(block, present, omitted)) return -1;
         if (omitted) m_Omitted |= omittedBlock3;
-        m_HasBlock3 = m_HasBlock3 && !omitted;
+        if (present && !omitted) {
+            Extras().m_HasBlock3 = true;
+            m_Extras->m_Block3 = std::move(block);
+        }
     }
     if (v >= 22) {
-        if (!r.Snapshot(m_Block4, m_HasBlock4, omitted)) return -1;
+        block.clear();
+        if (!r.Snapshot(block, present, omitted)) return -1;
         if (omitted) m_Omitted |= omittedBlock4;
-        m_HasBlock4 = m_HasBlock4 && !omitted;
+        if (present && !omitted) {
+            Extras().m_HasBlock4 = true;
+            m_Extras->m_Block4 = std::move(block);
+        }
     }
     m_Short1 = m_Short2 = -1;
     if (v >= 23 && (!r.Int(m_Short1) || !r.Int(m_Short2))) return -1;
@@ -546,22 +600,25 @@ int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
         int32_t len = 0;
         return r.Int(len) && len >= 0 && r.Vector(bytes, static_cast<size_t>(len));
     };
+    // A map's bytes are read into the record unless they hold nothing (no bytes, or an empty
+    // map's form).
     std::vector<BYTE> bytes;
-    m_ApSelectors.RemoveAll();
-    m_CallOfSubPdu.RemoveAll();
-    m_CallIndexOfSubPdu.RemoveAll();
+    const auto holdsEntries = [&bytes](const std::vector<BYTE>& none) { return !bytes.empty() && bytes != none; };
     if (v >= 18) {
         if (!mapBytes(bytes)) return -1;
-        ApSelectorsFromBytes(m_ApSelectors, bytes.data(), bytes.size());
+        if (holdsEntries(NoApSelectorsBytes()))
+            ApSelectorsFromBytes(Extras().m_ApSelectors, bytes.data(), bytes.size());
     }
     if (v >= 19) {
         if (!mapBytes(bytes)) return -1;
-        SubPduValuesFromBytes(m_CallOfSubPdu, bytes.data(), bytes.size());
+        if (holdsEntries(NoSubPduValuesBytes()))
+            SubPduValuesFromBytes(Extras().m_CallOfSubPdu, bytes.data(), bytes.size());
     }
     if (v >= 20 && (!r.Int(m_Pair[0]) || !r.Int(m_Pair[1]))) return -1;
     if (v >= 21) {
         if (!mapBytes(bytes)) return -1;
-        SubPduValuesFromBytes(m_CallIndexOfSubPdu, bytes.data(), bytes.size());
+        if (holdsEntries(NoSubPduValuesBytes()))
+            SubPduValuesFromBytes(Extras().m_CallIndexOfSubPdu, bytes.data(), bytes.size());
     }
     m_Header[31] = kFlatVersion;
     return static_cast<int64_t>(r.Pos());

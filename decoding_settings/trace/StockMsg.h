@@ -3,6 +3,7 @@
 // (stock_call). The message's flat binary form is what the trace store keeps.
 #pragma once
 
+#include "decoding_settings/trace/MsgCodes.h"
 #include "foundation/containers/ArrayEx.h"
 #include "foundation/containers/Map2012.h"
 #include "foundation/net/SockAddr.h"
@@ -57,7 +58,7 @@ class stock_msg
 {
 public:
     static constexpr int kHeaderSize = 169;
-    static constexpr int kCodeCount = 128;
+    static constexpr int kCodeCount = CZuMsgCodes::kSlots;
     static constexpr BYTE kFlatVersion = 23;
     static constexpr size_t kMaxFlatSize = 1064052;
     // Snapshots that ToFlat left out whole because the record would pass its size limit.
@@ -157,9 +158,32 @@ public:
     CViewList* GetRows() const { return m_Rows.get(); }
     void ClearRows();
 
+    // What few messages carry, in a record of its own that the first write makes: the third and
+    // fourth snapshots (a pcapng record's comment and other options), the sub-PDU maps and the
+    // classic record's extension.
+    struct CExtras
+    {
+        std::vector<BYTE> m_Block3;
+        bool m_HasBlock3 = false;
+        std::vector<BYTE> m_Block4;
+        bool m_HasBlock4 = false;
+        CZuSubPduValues m_CallOfSubPdu;
+        CZuSubPduValues m_CallIndexOfSubPdu;
+        CZuApSelectors m_ApSelectors;
+        // The eight octets that follow an extended classic record header (interface index,
+        // protocol, packet type and pad, as they lie in the capture); not part of the flat form.
+        BYTE m_Extension[8] = {};
+        bool m_HasExtension = false;
+    };
+    // The record, made when missing (for writing).
+    CExtras& Extras();
+    // The record as it is: an empty one (shared, never written) when none was made.
+    const CExtras& GetExtras() const;
+    bool HasExtras() const { return m_Extras != nullptr; }
+
     BYTE m_Header[kHeaderSize];
     std::vector<BYTE> m_Raw;
-    int32_t m_Codes[kCodeCount];
+    CZuMsgCodes m_Codes;
     std::vector<BYTE> m_Reass; // the reassembly result in the stack model's archive form
     // The reassembly count of all ones: no snapshot was kept for the message (a record stored
     // with the length -1, one of a version before snapshots, or one whose snapshot was left out
@@ -167,15 +191,8 @@ public:
     // and keeps the result as the message's snapshot. Stored as the length -1.
     bool m_bReassUnset = false;
     std::vector<BYTE> m_Block2;
-    std::vector<BYTE> m_Block3;
-    bool m_HasBlock3 = false;
-    std::vector<BYTE> m_Block4;
-    bool m_HasBlock4 = false;
     BYTE m_AddrByte1 = 0;
     BYTE m_AddrByte2 = 255;
-    CZuSubPduValues m_CallOfSubPdu;
-    CZuSubPduValues m_CallIndexOfSubPdu;
-    CZuApSelectors m_ApSelectors;
     int32_t m_Pair[2] = {-1, -1};
     CSockAddr m_Addr1;
     CSockAddr m_Addr2;
@@ -190,11 +207,6 @@ public:
     // Set by the call intake before it links the message to calls: every call in m_Calls is then
     // held by one count, dropped when the message goes.
     bool m_HoldsCalls = false;
-
-    // The eight octets that follow an extended classic record header (interface index, protocol,
-    // packet type and pad, as they lie in the capture); not part of the flat form.
-    BYTE m_Extension[8] = {};
-    bool m_HasExtension = false;
 
     // What the decoder and the intake keep beside the stored record (not part of the flat form).
     CString m_Summary;
@@ -212,6 +224,7 @@ public:
 
 private:
     uint32_t m_Omitted = 0;
+    std::unique_ptr<CExtras> m_Extras;
     std::unique_ptr<CViewList> m_Rows;
     int32_t m_RefCount = 0;
 };

@@ -499,7 +499,9 @@ void ZuSerializeEncocoSplit(CArchive& ar, CZuPCO::CEncocoSplit& split, DWORD enc
                 const int32_t idx = static_cast<int32_t>(i);
                 CZuDV* member = groupVal->GetSubValAt(idx);
                 if (!member && groupVal->_21_SetSubValPresence(idx, TRUE)) member = groupVal->GetSubValAt(idx);
-                if (member) member->Assign(read.get());
+                // The exact copy: a member stored undefined (a connection record's address whose
+                // scope was never set) stays so, where an assignment would refuse it.
+                if (member) member->CopyFrom(read.get(), ZU_COPY_EXACT);
             }
         }
     }

@@ -438,7 +438,8 @@ TEST(CallIntakeTest, IndexedLookupAnswersAsTheScan)
             if (pick == 1) probe.SetCallId(-1);
             if (pick == 2) probe.SetCallId(static_cast<int32_t>(rng() % 5));
             if (rng() % 3 == 0)
-                probe.m_CallOfSubPdu.SetAt(CZuSubPDUIdx{1, 0}, 0x80000000u | static_cast<uint32_t>(rng() % 320));
+                probe.Extras().m_CallOfSubPdu.SetAt(CZuSubPDUIdx{1, 0},
+                                                    0x80000000u | static_cast<uint32_t>(rng() % 320));
             const int highest = static_cast<int>(rng() % 3);
             ASSERT_EQ(intake.FindCallForMsgByScan(probe, highest), intake.FindCallForMsg(probe, highest))
                 << "probe " << i;
@@ -500,7 +501,7 @@ TEST(CallIntakeTest, QuicAndL2capSubPduCalls)
         std::vector<int32_t> ids;
         for (const CCorrelationNode& node : nodes) {
             uint32_t id = 0;
-            ids.push_back(m->m_CallOfSubPdu.Lookup(node.m_Path.front(), id) ? static_cast<int32_t>(id) : 0);
+            ids.push_back(m->GetExtras().m_CallOfSubPdu.Lookup(node.m_Path.front(), id) ? static_cast<int32_t>(id) : 0);
         }
         intake.TakeMsg(m);
         intake.ReleaseMsgs();
@@ -636,13 +637,13 @@ TEST(CallIntakeTest, CorrelationCodeSetsAnswerAsTheLookUps)
         const int count = static_cast<int>(rng() % (round % 50 == 0 ? stock_msg::kCodeCount + 1 : 12));
         for (int i = 0; i < count; ++i) {
             const uint32_t pick = rng();
-            msg.m_Codes[i] = pick % 4 == 0 ? static_cast<int32_t>(rng() % 1100000)
-                                           : near[static_cast<size_t>(pick >> 2) % near.size()];
+            msg.m_Codes.Set(i, pick % 4 == 0 ? static_cast<int32_t>(rng() % 1100000)
+                                             : near[static_cast<size_t>(pick >> 2) % near.size()]);
         }
         if (count < stock_msg::kCodeCount && rng() % 3 == 0) {
-            msg.m_Codes[count] = -1;
+            msg.m_Codes.Set(count, -1);
             for (int i = count + 1; i < stock_msg::kCodeCount; ++i)
-                msg.m_Codes[i] = near[rng() % near.size()];
+                msg.m_Codes.Set(i, near[rng() % near.size()]);
         }
         unsigned expected = 0;
         for (const CSet& s : sets) {

@@ -395,8 +395,8 @@ TEST(MsgFilterTest, NonCallRulesMatchTheirScansOnRandomCodeLists)
         m->m_Header[10] = static_cast<BYTE>(random());
         m->m_Header[11] = static_cast<BYTE>(random());
         if (round % 50 == 0) {
-            for (int32_t& c : m->m_Codes)
-                c = pick();
+            for (int i = 0; i < stock_msg::kCodeCount; ++i)
+                m->m_Codes.Set(i, pick());
         } else {
             for (int n = static_cast<int>(random() % 11); n > 0; --n)
                 m->AddCode(pick());

@@ -111,10 +111,13 @@ std::vector<std::vector<std::string>> TsharkFields(const std::string& pcap, cons
 class CPass
 {
 public:
-    CPass(const CTraceDescription& description, const std::vector<CFrame>& frames, int32_t linkType)
+    // With keepSplits, the parser keeps each message's split in memory (as for a trace view).
+    CPass(const CTraceDescription& description, const std::vector<CFrame>& frames, int32_t linkType,
+          bool keepSplits = false)
         : m_description(description)
     {
         parser.Reset(description);
+        parser.SetKeepsSplits(keepSplits);
         parser.SetSequentialPass(true);
         for (size_t i = 0; i < frames.size(); ++i) {
             MsgPtr msg(MakeFrameMsg(frames[i].data, linkType, static_cast<int32_t>(i), frames[i].wire,
@@ -297,8 +300,12 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
 
     if (GetParam().storedOnly) {
         // A parser of its own, with nothing but the snapshots stored in the messages.
+        // The frames are read before the pass takes their link type.
         int32_t linkType = -1;
-        CPass pass(TLSDescription(cap.keyLog), ReadCapture(cap.pcap, linkType, nullptr), linkType);
+        const std::vector<CFrame> frames = ReadCapture(cap.pcap, linkType, nullptr);
+        CPass pass(TLSDescription(cap.keyLog), frames, linkType);
+        // The pass decrypts, so the re-decode has the connection state to show.
+        EXPECT_EQ(cap.sent['c'], pass.clear['c']);
         pass.ExpectRedecodeEqual(true);
         return;
     }
@@ -314,17 +321,31 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
         CTraceDescription d = TLSDescription(fromSecrets ? "" : cap.keyLog);
         d.m_Secrets = secrets;
         CPass pass(d, frames, linkType);
+        // The parser keeps no split beside the messages unless asked to.
+        EXPECT_EQ(0u, pass.parser.GetKeptSplits().Count());
         EXPECT_GT(KeyCount(pass.parser.GetEncoco()), 0);
         EXPECT_EQ(cap.clear['c'], pass.clear['c']);
         EXPECT_EQ(cap.clear['s'], pass.clear['s']);
         EXPECT_EQ(cap.sent['c'], pass.clear['c']);
         ExpectAddressesAsTshark(cap.pcap, pass);
         pass.ExpectRedecodeEqual();
+        // A parser that keeps the splits in memory decodes every message again from them alike,
+        // and the same frames give the same stored snapshots.
+        CPass kept(d, frames, linkType, true);
+        // The records of a connection share its values: fewer than all of them hold a whole copy.
+        const CKeptSplits& splits = kept.parser.GetKeptSplits();
+        EXPECT_GT(splits.Count(), 0u);
+        EXPECT_LT(splits.BaseCount(), splits.ValueCount());
+        ASSERT_EQ(pass.sequential, kept.sequential);
+        for (int64_t i = 0; i < kept.parser.GetMsgs().GetSize(); ++i)
+            EXPECT_EQ(pass.parser.GetMsgs()[i]->m_Block2, kept.parser.GetMsgs()[i]->m_Block2) << "frame " << i + 1;
+        kept.ExpectRedecodeEqual();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, MsgParserTLSTest,
                          ::testing::Values(CSession{"tls12", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"},
+                                           CSession{"tls12cbc", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA"},
                                            CSession{"tls13", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384"}),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -112,32 +112,33 @@ TEST_F(TraceContentTest, CommentOptionsAndExtensionGoWithTheirMessages)
     const auto ngMessages = Messages(Load(ng.Bytes(), "c.pcapng"));
     ASSERT_EQ(3u, ngMessages.size());
     const stock_msg& first = *ngMessages[0];
-    EXPECT_TRUE(first.m_HasBlock3);
-    EXPECT_EQ("first packet", std::string(first.m_Block3.begin(), first.m_Block3.end()));
-    ASSERT_TRUE(first.m_HasBlock4);
+    EXPECT_TRUE(first.GetExtras().m_HasBlock3);
+    EXPECT_EQ("first packet", std::string(first.GetExtras().m_Block3.begin(), first.GetExtras().m_Block3.end()));
+    ASSERT_TRUE(first.GetExtras().m_HasBlock4);
     const std::string flags("\x02\0\x04\0\x01\0\0\0", 8);
-    EXPECT_NE(std::search(first.m_Block4.begin(), first.m_Block4.end(), flags.begin(), flags.end()),
-              first.m_Block4.end());
-    EXPECT_FALSE(first.m_HasExtension);
-    EXPECT_FALSE(ngMessages[1]->m_HasBlock3);
-    EXPECT_FALSE(ngMessages[1]->m_HasBlock4);
+    EXPECT_NE(
+        std::search(first.GetExtras().m_Block4.begin(), first.GetExtras().m_Block4.end(), flags.begin(), flags.end()),
+        first.GetExtras().m_Block4.end());
+    EXPECT_FALSE(first.GetExtras().m_HasExtension);
+    EXPECT_FALSE(ngMessages[1]->GetExtras().m_HasBlock3);
+    EXPECT_FALSE(ngMessages[1]->GetExtras().m_HasBlock4);
     // An empty comment is a comment.
-    EXPECT_TRUE(ngMessages[2]->m_HasBlock3);
-    EXPECT_TRUE(ngMessages[2]->m_Block3.empty());
+    EXPECT_TRUE(ngMessages[2]->GetExtras().m_HasBlock3);
+    EXPECT_TRUE(ngMessages[2]->GetExtras().m_Block3.empty());
 
     CTestPcap extended(0xA1B2CD34, 1);
     extended.Record(100, 0, DnsFrame(kA, 5000, kB, 53, 1));
     const auto extMessages = Messages(Load(extended.Bytes(), "x.pcap"));
     ASSERT_EQ(1u, extMessages.size());
-    EXPECT_TRUE(extMessages[0]->m_HasExtension);
-    EXPECT_EQ(0, std::memcmp("\x07\x00\x00\x00\x00\x08\x04\x00", extMessages[0]->m_Extension, 8));
-    EXPECT_FALSE(extMessages[0]->m_HasBlock3);
+    EXPECT_TRUE(extMessages[0]->GetExtras().m_HasExtension);
+    EXPECT_EQ(0, std::memcmp("\x07\x00\x00\x00\x00\x08\x04\x00", extMessages[0]->GetExtras().m_Extension, 8));
+    EXPECT_FALSE(extMessages[0]->GetExtras().m_HasBlock3);
 
     CTestPcap plain(0xA1B2C3D4, 1);
     plain.Record(100, 0, DnsFrame(kA, 5000, kB, 53, 1));
     const auto plainMessages = Messages(Load(plain.Bytes(), "p.pcap"));
     ASSERT_EQ(1u, plainMessages.size());
-    EXPECT_FALSE(plainMessages[0]->m_HasExtension);
+    EXPECT_FALSE(plainMessages[0]->GetExtras().m_HasExtension);
 }
 
 // Two DNS calls, one second between every two packets: each message after the first carries a

@@ -81,8 +81,8 @@ void SampleSettings(CDecodingSettings& r)
 std::unique_ptr<stock_msg> SampleMessage()
 {
     auto m = ZuSampleStockMsg();
-    m->m_ApSelectors[CZuSubPDUIdx{0, 5}] = ITUAPSelector_Data{3, 1};
-    m->m_CallOfSubPdu[CZuSubPDUIdx{2, 1}] = 6u;
+    m->Extras().m_ApSelectors[CZuSubPDUIdx{0, 5}] = ITUAPSelector_Data{3, 1};
+    m->Extras().m_CallOfSubPdu[CZuSubPDUIdx{2, 1}] = 6u;
     return m;
 }
 

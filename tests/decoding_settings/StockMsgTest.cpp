@@ -68,6 +68,83 @@ TEST(StockMsgTest, Codes)
     EXPECT_EQ(127, back.m_Codes[127]);
 }
 
+// Lists of every length around the slots a message holds in itself, and slots written past the
+// end of the list: what is read, found, written flat and read back is that of 128 plain slots.
+TEST(StockMsgTest, CodeListsOfEveryLength)
+{
+    for (int n : {0, 1, 7, 8, 9, 16, 127, 128}) {
+        SCOPED_TRACE(n);
+        stock_msg m;
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(m.AddCode(1000 + i));
+        EXPECT_EQ(n, m.CodeCount());
+        EXPECT_EQ(n > 0, m.FindCode(1000 + n - 1));
+        EXPECT_FALSE(m.FindCode(1000 + n));
+        bool found = false;
+        EXPECT_EQ(n > 0 ? n - 1 : -1, m.FindCodeInRange(1000 + n - 1, 5000, found));
+        EXPECT_EQ(n > 0, found);
+        EXPECT_EQ(n > 0 ? 1000 + n - 1 : -1, m.FindAnyCode(1000 + n - 1, 999));
+        EXPECT_EQ(n < 128, m.AddCode(5000));
+        const Bytes flat = m.ToFlat();
+        stock_msg back;
+        ASSERT_EQ(static_cast<int64_t>(flat.size()), back.FromFlat(flat.data(), flat.size()));
+        EXPECT_EQ(flat, back.ToFlat());
+        for (int i = 0; i < stock_msg::kCodeCount; ++i)
+            ASSERT_EQ(m.m_Codes[i], back.m_Codes[i]) << i;
+        m.ClearCodes();
+        EXPECT_EQ(0, m.CodeCount());
+        for (int i = 0; i < stock_msg::kCodeCount; ++i)
+            ASSERT_EQ(-1, m.m_Codes[i]) << i;
+    }
+    // A slot written after the end of the list is kept but not listed, until the end is filled.
+    for (int slot : {3, 8, 40}) {
+        SCOPED_TRACE(slot);
+        stock_msg m;
+        m.m_Codes.Set(slot, 77);
+        EXPECT_EQ(0, m.CodeCount());
+        EXPECT_FALSE(m.FindCode(77));
+        for (int i = 0; i < slot; ++i)
+            ASSERT_TRUE(m.AddCode(i));
+        EXPECT_EQ(slot + 1, m.CodeCount());
+        EXPECT_TRUE(m.FindCode(77));
+    }
+}
+
+// A message without snapshots three and four, sub-PDU maps or an extension makes no record of
+// them, read or written; a record read over a message that has one takes the flat members away
+// and leaves the extension (not part of the flat form).
+TEST(StockMsgTest, RareMembersLiveInARecordOfTheirOwn)
+{
+    stock_msg plain;
+    const BYTE raw[] = {1, 2, 3};
+    ASSERT_TRUE(plain.SetRaw(raw, 3, false));
+    plain.AddCode(35);
+    plain.m_Block2 = {9};
+    plain.RebuildCallIndex();
+    EXPECT_FALSE(plain.HasExtras());
+    const Bytes flat = plain.ToFlat();
+    stock_msg back;
+    ASSERT_EQ(static_cast<int64_t>(flat.size()), back.FromFlat(flat.data(), flat.size()));
+    EXPECT_FALSE(back.HasExtras());
+    EXPECT_EQ(flat, back.ToFlat());
+
+    auto sample = ZuSampleStockMsg();
+    sample->Extras().m_HasExtension = true;
+    sample->Extras().m_Extension[0] = 7;
+    const Bytes full = sample->ToFlat();
+    ASSERT_EQ(static_cast<int64_t>(flat.size()), sample->FromFlat(flat.data(), flat.size()));
+    EXPECT_EQ(flat, sample->ToFlat());
+    EXPECT_FALSE(sample->GetExtras().m_HasBlock3);
+    EXPECT_FALSE(sample->GetExtras().m_HasBlock4);
+    EXPECT_EQ(0, sample->GetExtras().m_ApSelectors.GetCount());
+    EXPECT_EQ(0, sample->GetExtras().m_CallOfSubPdu.GetCount());
+    EXPECT_TRUE(sample->GetExtras().m_HasExtension);
+    EXPECT_EQ(7, sample->GetExtras().m_Extension[0]);
+    ASSERT_EQ(static_cast<int64_t>(full.size()), back.FromFlat(full.data(), full.size()));
+    EXPECT_TRUE(back.HasExtras());
+    EXPECT_EQ(full, back.ToFlat());
+}
+
 TEST(StockMsgTest, RawBytesAndHeaderPart)
 {
     stock_msg m;
@@ -101,18 +178,18 @@ TEST(StockMsgTest, CallIndex)
     m.AddCall(&b);
     m.AddCall(&a);
     EXPECT_EQ(2, m.m_Calls.GetSize());
-    m.m_CallOfSubPdu[CZuSubPDUIdx{0, 0}] = 0x80000002u;
-    m.m_CallOfSubPdu[CZuSubPDUIdx{1, 0}] = 0x80000001u;
+    m.Extras().m_CallOfSubPdu[CZuSubPDUIdx{0, 0}] = 0x80000002u;
+    m.Extras().m_CallOfSubPdu[CZuSubPDUIdx{1, 0}] = 0x80000001u;
     m.RebuildCallIndex();
-    EXPECT_EQ(0, m.m_CallIndexOfSubPdu.GetCount()) << "only numbered messages";
+    EXPECT_EQ(0, m.GetExtras().m_CallIndexOfSubPdu.GetCount()) << "only numbered messages";
     m.SetMessageNumber(3);
     m.RebuildCallIndex();
     uint32_t v = 0;
-    ASSERT_TRUE(m.m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{0, 0}, v));
+    ASSERT_TRUE(m.GetExtras().m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{0, 0}, v));
     EXPECT_EQ(1u, v);
-    ASSERT_TRUE(m.m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{1, 0}, v));
+    ASSERT_TRUE(m.GetExtras().m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{1, 0}, v));
     EXPECT_EQ(0u, v);
-    ASSERT_TRUE(m.m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{}, v));
+    ASSERT_TRUE(m.GetExtras().m_CallIndexOfSubPdu.Lookup(CZuSubPDUIdx{}, v));
     EXPECT_EQ(1u, v);
 }
 
@@ -135,20 +212,20 @@ TEST(StockMsgTest, FlatRoundTripAndLayout)
     ASSERT_EQ(static_cast<int64_t>(flat.size()), back->FromFlat(flat.data(), flat.size()));
     EXPECT_EQ(flat, back->ToFlat());
     EXPECT_EQ(m->m_Reass, back->m_Reass);
-    EXPECT_TRUE(back->m_HasBlock3);
-    EXPECT_TRUE(back->m_Block3.empty());
-    EXPECT_EQ(m->m_Block4, back->m_Block4);
+    EXPECT_TRUE(back->GetExtras().m_HasBlock3);
+    EXPECT_TRUE(back->GetExtras().m_Block3.empty());
+    EXPECT_EQ(m->GetExtras().m_Block4, back->GetExtras().m_Block4);
     EXPECT_EQ(5, back->m_Short1);
     EXPECT_TRUE(back->m_Addr2 == m->m_Addr2);
     ITUAPSelector_Data ap;
-    ASSERT_TRUE(back->m_ApSelectors.Lookup(CZuSubPDUIdx{1, 2}, ap));
+    ASSERT_TRUE(back->GetExtras().m_ApSelectors.Lookup(CZuSubPDUIdx{1, 2}, ap));
     EXPECT_EQ(7, ap.m_Selector);
     EXPECT_EQ(9, ap.m_Byte);
     EXPECT_EQ(11, back->m_Pair[0]);
 
     // Version 21: no shorts, no fourth block.
     auto old = ZuSampleStockMsg();
-    old->m_HasBlock4 = false;
+    old->Extras().m_HasBlock4 = false;
     old->m_Short1 = -1;
     Bytes v21 = old->ToFlat();
     const size_t block4 = stock_msg::kHeaderSize + 6 + 1 + 8 + 4 + 3 + 4 + 1 + 4;
@@ -160,7 +237,7 @@ TEST(StockMsgTest, FlatRoundTripAndLayout)
     ASSERT_EQ(static_cast<int64_t>(v21.size()), r21->FromFlat(v21.data(), v21.size()));
     EXPECT_EQ(-1, r21->m_Short1);
     EXPECT_EQ(-1, r21->m_Short2);
-    EXPECT_FALSE(r21->m_HasBlock4);
+    EXPECT_FALSE(r21->GetExtras().m_HasBlock4);
     EXPECT_EQ(23, r21->GetVersion());
 }
 
@@ -275,7 +352,7 @@ TEST(StockMsgTest, OlderVersionsAreReadByTheirLayout)
         EXPECT_EQ(row.addresses ? 1 : 0, r.m_AddrByte1);
         EXPECT_EQ(row.addresses ? 9 : 255, r.m_AddrByte2);
         EXPECT_EQ(-1, r.m_HeaderLength);
-        EXPECT_FALSE(r.m_HasBlock3);
+        EXPECT_FALSE(r.GetExtras().m_HasBlock3);
         // Written again, a record without its snapshot keeps the count of all ones.
         const Bytes again = r.ToFlat();
         stock_msg back;
@@ -658,10 +735,10 @@ TEST(StockMsgTest, EveryFlatVersionFromItsLayout)
         EXPECT_EQ(4000, m->m_Codes[1]);
         EXPECT_EQ((Bytes{1, 2, 3}), m->m_Reass);
         EXPECT_EQ((v >= 11 ? Bytes{9} : Bytes{}), m->m_Block2);
-        EXPECT_EQ(v >= 16, m->m_HasBlock3);
-        EXPECT_TRUE(m->m_Block3.empty());
-        EXPECT_EQ(v >= 22, m->m_HasBlock4);
-        EXPECT_EQ((v >= 22 ? Bytes{4, 4} : Bytes{}), m->m_Block4);
+        EXPECT_EQ(v >= 16, m->GetExtras().m_HasBlock3);
+        EXPECT_TRUE(m->GetExtras().m_Block3.empty());
+        EXPECT_EQ(v >= 22, m->GetExtras().m_HasBlock4);
+        EXPECT_EQ((v >= 22 ? Bytes{4, 4} : Bytes{}), m->GetExtras().m_Block4);
         EXPECT_EQ(v >= 23 ? 5 : -1, m->m_Short1);
         EXPECT_EQ(v >= 23 ? 6 : -1, m->m_Short2);
         EXPECT_EQ(1, m->m_AddrByte1);
@@ -674,17 +751,17 @@ TEST(StockMsgTest, EveryFlatVersionFromItsLayout)
         EXPECT_EQ(v >= 15 ? 3u : 0u, m->m_MsgValue2);
         EXPECT_EQ(v >= 15 ? 4u : 0u, m->m_Count);
         ITUAPSelector_Data ap;
-        EXPECT_EQ(v >= 18, m->m_ApSelectors.Lookup(CZuSubPDUIdx{1, 2}, ap));
+        EXPECT_EQ(v >= 18, m->GetExtras().m_ApSelectors.Lookup(CZuSubPDUIdx{1, 2}, ap));
         if (v >= 18) {
             EXPECT_EQ(7, ap.m_Selector);
             EXPECT_EQ(9, ap.m_Byte);
         }
-        EXPECT_EQ(v >= 19 ? 1 : 0, m->m_CallOfSubPdu.GetCount());
+        EXPECT_EQ(v >= 19 ? 1 : 0, m->GetExtras().m_CallOfSubPdu.GetCount());
         if (v >= 20) {
             EXPECT_EQ(11, m->m_Pair[0]);
             EXPECT_EQ(-1, m->m_Pair[1]);
         }
-        EXPECT_EQ(0, m->m_CallIndexOfSubPdu.GetCount());
+        EXPECT_EQ(0, m->GetExtras().m_CallIndexOfSubPdu.GetCount());
         // One byte short fails.
         auto cut = std::make_unique<stock_msg>();
         EXPECT_EQ(-1, cut->FromFlat(flat.data(), flat.size() - 1));

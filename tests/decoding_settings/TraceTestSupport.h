@@ -39,18 +39,18 @@ inline std::unique_ptr<stock_msg> ZuSampleStockMsg()
     m->AddCode(4000);
     m->m_Reass = {1, 2, 3};
     m->m_Block2 = {9};
-    m->m_HasBlock3 = true;
-    m->m_Block3 = {};
-    m->m_HasBlock4 = true;
-    m->m_Block4 = {4, 4};
+    m->Extras().m_HasBlock3 = true;
+    m->Extras().m_Block3 = {};
+    m->Extras().m_HasBlock4 = true;
+    m->Extras().m_Block4 = {4, 4};
     m->m_Short1 = 5;
     m->m_Addr1.FromString("192.0.2.1:53");
     m->m_Addr2.FromString("[2001:db8::2]:40000");
     m->m_ExtraFlag = 1;
     m->m_HeaderLength = 2;
     m->m_MsgValue2 = 3;
-    m->m_ApSelectors[CZuSubPDUIdx{1, 2}] = ITUAPSelector_Data{7, 9};
-    m->m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
+    m->Extras().m_ApSelectors[CZuSubPDUIdx{1, 2}] = ITUAPSelector_Data{7, 9};
+    m->Extras().m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
     m->m_Pair[0] = 11;
     return m;
 }

@@ -553,6 +553,53 @@ TEST_F(StoredSplit, RoundTripAndSurplusMembers)
     EXPECT_FALSE(ZuLoadEncocoSplit(back, b.data(), b.size(), 8));
 }
 
+// A member that holds an optional value present but never set (as a connection record's address
+// without a scope) loads back as it was stored, so the rest of the split is not lost.
+TEST(StoredSplitValues, PresentUndefinedMemberLoadsBack)
+{
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct address;
+    address.AddMbr(CZuIdentified("Port"), &u8, FALSE, nullptr);
+    address.AddMbr(CZuIdentified("Scope"), &u8, TRUE, nullptr);
+    CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
+    elems.Add(CZuPCO::CEncocoGroupDescr::CElem{CZuIdentified("Address"), &address});
+    elems.Add(CZuPCO::CEncocoGroupDescr::CElem{CZuIdentified("Count"), &u8});
+    CZuPCO::CEncocoGroupDescr desc(CZuIdentified("G"), 0x3, elems, nullptr, nullptr);
+    CPcoArgs args;
+    args.group = &desc;
+    CZuPCO* pco = AddTestPCO(reg, "Grouped", args);
+    reg.Finish(0);
+    ZuSetCurrentRegistry(&reg);
+    {
+        auto group = desc.GetGroupType()->CreateDV(0, nullptr, -1);
+        group->_21_SetSubValPresence(0, TRUE);
+        CZuDVStructured* a = ZuAsStructuredDV(group->GetSubValAt(0));
+        ASSERT_NE(nullptr, a);
+        a->CreateSubValByName("Port", 0)->SetValueFromText("7", nullptr, 0);
+        const CZuDV* scope = a->CreateSubValByName("Scope", 0);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0u, scope->GetFlags() & ZU_DV_DEFINED);
+        group->_21_SetSubValPresence(1, TRUE);
+        group->GetSubValAt(1)->SetValueFromText("9", nullptr, 0);
+        CZuPCO::CEncocoSplit split;
+        split.Set(pco, 0, std::move(group));
+        std::vector<BYTE> blob;
+        ASSERT_GT(ZuSaveEncocoSplit(split, blob, 8), 0u);
+        CZuPCO::CEncocoSplit back;
+        ASSERT_TRUE(ZuLoadEncocoSplit(back, blob.data(), blob.size(), 8));
+        const CZuDV* g = back.Find(pco, 0);
+        ASSERT_NE(nullptr, g);
+        const CZuDV* b = g->GetSubValAt(0);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(7, CZuDVRef(b->GetSubValAt(0), 1).GetVal64());
+        ASSERT_NE(nullptr, b->GetSubValAt(1));
+        EXPECT_EQ(0u, b->GetSubValAt(1)->GetFlags() & ZU_DV_DEFINED);
+        EXPECT_EQ(9, CZuDVRef(g->GetSubValAt(1), 1).GetVal64());
+    }
+    ZuSetCurrentRegistry(nullptr);
+}
+
 TEST_F(StoredSplit, TracesNeverShowMemberValues)
 {
     CZuTraceTail trace;
