@@ -17,10 +17,13 @@
 // - LibraryDeflate: the library's deflater with its 4 KiB table (table search and insert), no
 //   counterpart of ours. OursReencodeKeptPlan: the same decoded values encoded again and again, as
 //   a resend does (the kept encoding plan), no peer.
+// ConnectionsAtTheCap: a new direction's record made on a context at the connection-record cap
+// (the least recently used record dropped each time).
 // The memory benchmark reports the heap bytes of one connection's live record and of the message
 // copies as messages grow.
 #include "../support/AllocCounter.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
+#include "protocols/http/HTTP2Connections.h"
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -422,6 +425,32 @@ void ConnectionMemory(benchmark::State& state)
     state.counters["allocs/copy"] = copyAllocs;
 }
 
+// New directions on a context that holds as many records as the cap allows: each look-up finds
+// no record, makes one and drops the least recently used one. The directions are taken in a cycle
+// of one more than the cap, so that the one looked up is always the one dropped longest ago; the
+// ports are set on two segments in place.
+void ConnectionsAtTheCap(benchmark::State& state)
+{
+    const int32_t cap = static_cast<int32_t>(state.range(0));
+    const int32_t old = http2conn::SetConnectionCap(cap);
+    constexpr int32_t kPorts = 50000;
+    CSegment segs[2] = {CSegment(1, 1, 3, 80), CSegment(2, 1, 3, 80)};
+    auto ctx = CDefinitions::Get().NewContext();
+    int64_t next = 0;
+    const auto lookUp = [&] {
+        const int32_t d = static_cast<int32_t>(next++ % (cap + 1));
+        CSegment& s = segs[d / kPorts];
+        CZuDVRef(s.tcp.get(), 0).GetSubValByName("Source Port").SetVal(1 + d % kPorts);
+        return CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s.tcpNode, TRUE);
+    };
+    for (int32_t i = 0; i < cap; ++i)
+        lookUp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lookUp());
+    state.counters["records"] = static_cast<double>(RecordCount(ctx.get()));
+    http2conn::SetConnectionCap(old);
+}
+
 BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(OursReencodeKeptPlan)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
@@ -432,6 +461,7 @@ BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond
 BENCHMARK(LibraryDeflateNoTable)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
+BENCHMARK(ConnectionsAtTheCap)->Arg(4096)->Arg(16384)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConnectionMemory)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -2,6 +2,8 @@
 // - field sections per second decoded, resolved against a 4 KiB dynamic table, beside libnghttp3's
 //   QPACK decoder on the same sections (both sides read the encoder stream once and keep their
 //   tables over the passes; neither keeps anything else from one pass to the next);
+// - RFC 9204 Appendix B (B.1 to B.5: the encoder-stream instructions and field sections in their
+//   order, a new connection per pass on each side), decoded beside the library's decoder;
 // - field sections per second encoded with no dynamic table on either side (we have no encoder
 //   that searches and fills a table): the library's encoder with table capacity 0 codes the header
 //   lists (its static-table search and literal choices), ours encodes HEADERS values decoded from
@@ -14,6 +16,7 @@
 //   dissecting the same capture with its key log (its start-up included, and once more on a
 //   capture of no packets, whose time is its start-up alone).
 #include "BenchCapture.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
 #include "tests/http/HTTP3LiveSessions.h"
 #include "tests/support/ExternalTool.h"
 
@@ -142,6 +145,85 @@ void BM_Libnghttp3SectionDecode(benchmark::State& state)
     if (failed) state.SkipWithError("the library failed sections");
 }
 BENCHMARK(BM_Libnghttp3SectionDecode)->Unit(benchmark::kMillisecond);
+
+// RFC 9204 Appendix B, in its order: the encoder-stream instructions of each step (none in B.1)
+// and the field section of the request stream that follows them (none in B.3 and B.5). B.5
+// evicts the first entry of the 220-octet table.
+struct CAppendixStep
+{
+    Bytes encoder, section;
+    int64_t stream;
+};
+
+const std::vector<CAppendixStep>& AppendixB()
+{
+    static const std::vector<CAppendixStep> steps = {
+        {{}, Hex("0000 510b 2f69 6e64 6578 2e68 746d 6c"), 0},
+        {Hex("3fbd01 c00f 7777 772e 6578 616d 706c 652e 636f 6d c10c 2f73 616d 706c 652f 7061 7468"), Hex("0381 10 11"),
+         4},
+        {Hex("4a63 7573 746f 6d2d 6b65 790c 6375 7374 6f6d 2d76 616c 7565"), {}, -1},
+        {Hex("02"), Hex("0500 80 c1 81"), 8},
+        {Hex("810d 6375 7374 6f6d 2d76 616c 7565 32"), {}, -1},
+    };
+    return steps;
+}
+
+// B.1 to B.5 on a new connection per pass: ours decodes the encoder-stream messages into the
+// direction's record and the HEADERS frames of the sections against it (value memos emptied before
+// each pass, outside the timing); the library's decoder reads the same instructions and sections.
+void BM_QPACKAppendixBDecode(benchmark::State& state)
+{
+    std::vector<std::pair<Bytes, Bytes>> steps;
+    for (const CAppendixStep& s : AppendixB())
+        steps.emplace_back(s.encoder, s.section.empty() ? Bytes() : Frame3(1, s.section));
+    int64_t sections = 0, failed = 0;
+    // The lower PDUs of the streams are made once; each pass decodes on a new context (its
+    // connection record made, and the former one's torn down, in the timing).
+    CDirection dir;
+    for (auto _ : state) {
+        fieldtypes::CHPACKValueMemo::ForgetAll();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            dir.ctx = NewContext();
+            for (const auto& [encoder, frame] : steps) {
+                if (!encoder.empty()) failed += dir.Instructions(encoder).errors;
+                if (frame.empty()) continue;
+                CDecodedPDU d = dir.Headers(frame);
+                failed += d.errors;
+                benchmark::DoNotOptimize(d.value.get());
+                ++sections;
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetItemsProcessed(sections);
+    if (failed) state.SkipWithError("a step did not decode");
+}
+BENCHMARK(BM_QPACKAppendixBDecode)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_Libnghttp3AppendixBDecode(benchmark::State& state)
+{
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    int64_t sections = 0, fields = 0, failed = 0;
+    for (auto _ : state) {
+        nghttp3_qpack_decoder* dec = nullptr;
+        nghttp3_qpack_decoder_new(&dec, kCapacity, 100, mem);
+        for (const CAppendixStep& s : AppendixB()) {
+            if (!s.encoder.empty() && nghttp3_qpack_decoder_read_encoder(dec, s.encoder.data(), s.encoder.size()) !=
+                                          static_cast<nghttp3_ssize>(s.encoder.size()))
+                ++failed;
+            if (s.section.empty()) continue;
+            if (ngh3::DecodeSection(dec, s.stream, s.section.data(), s.section.size(),
+                                    [&](const nghttp3_vec&, const nghttp3_vec&) { ++fields; }) != ngh3::SectionEnd::end)
+                ++failed;
+            ++sections;
+        }
+        nghttp3_qpack_decoder_del(dec);
+    }
+    state.SetItemsProcessed(sections);
+    if (failed) state.SkipWithError("the library failed a step");
+}
+BENCHMARK(BM_Libnghttp3AppendixBDecode)->Unit(benchmark::kMicrosecond);
 
 // The sections of the header lists as the library's encoder codes them with no dynamic table.
 const std::vector<Bytes>& NoTableSections()

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -190,12 +191,19 @@ void CopyAddress(CZuDVStructured* to, const CZuDV* from)
 }
 
 // The order in which the records of a "Connections" value were last used, to drop the least
-// recently used one when the context is full. Kept beside the values (they carry no such member);
-// a stale entry only makes the choice less exact.
+// recently used one when the context is full: a list of the records, least recently used first,
+// each with the place where it was last used, and where each record stands in the list. Kept
+// beside the values (they carry no such member); a record that a script put in the array is taken
+// in when the list no longer counts the array's records, as not used yet.
 struct CUseOrder
 {
-    uint64_t clock = 0;
-    std::vector<uint64_t> stamps;
+    struct CUse
+    {
+        const CZuDV* record;
+        int32_t place;
+    };
+    std::list<CUse> uses;
+    std::unordered_map<const CZuDV*, std::list<CUse>::iterator> where;
 };
 thread_local std::unordered_map<const CZuDV*, CUseOrder> t_useOrder;
 std::atomic<int32_t> g_cap{kMaxConnections};
@@ -204,34 +212,101 @@ std::atomic<int32_t> g_cap{kMaxConnections};
 thread_local const CZuDV* t_lastTouched = nullptr;
 thread_local CUseOrder* t_lastOrder = nullptr;
 
-void Touch(const CZuDVArray* conns, int32_t i)
+CUseOrder& UseOrderOf(const CZuDVArray* conns)
 {
-    CUseOrder* at = conns == t_lastTouched ? t_lastOrder : nullptr;
-    if (at == nullptr) {
-        if (t_useOrder.size() > 256 && t_useOrder.find(conns) == t_useOrder.end()) t_useOrder.clear();
-        at = &t_useOrder[conns];
-        t_lastTouched = conns;
-        t_lastOrder = at;
-    }
-    CUseOrder& order = *at;
-    if (order.stamps.size() != static_cast<size_t>(conns->GetSize()))
-        order.stamps.resize(static_cast<size_t>(conns->GetSize()), 0);
-    if (i >= 0 && static_cast<size_t>(i) < order.stamps.size()) order.stamps[static_cast<size_t>(i)] = ++order.clock;
+    if (conns == t_lastTouched) return *t_lastOrder;
+    if (t_useOrder.size() > 256 && t_useOrder.find(conns) == t_useOrder.end()) t_useOrder.clear();
+    CUseOrder* at = &t_useOrder[conns];
+    t_lastTouched = conns;
+    t_lastOrder = at;
+    return *at;
 }
 
-// Drops the least recently used record; the index is made again on the next look-up.
-void DropLeastRecentlyUsed(CZuDVArray* conns)
+// The list made to hold exactly the array's records: those it lost first, in their order in the
+// array, then the others in their order of use.
+void Resync(const CZuDVArray* conns, CUseOrder& order)
 {
-    CUseOrder& order = t_useOrder[conns];
-    order.stamps.resize(static_cast<size_t>(conns->GetSize()), 0);
-    size_t oldest = 0;
-    for (size_t i = 1; i < order.stamps.size(); ++i)
-        if (order.stamps[i] < order.stamps[oldest]) oldest = i;
-    conns->RemoveAt(static_cast<int32_t>(oldest), 1);
-    order.stamps.erase(order.stamps.begin() + static_cast<std::ptrdiff_t>(oldest));
-    if (auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns)) mapped->SetIndexValid(FALSE);
+    std::unordered_map<const CZuDV*, int32_t> held;
+    held.reserve(static_cast<size_t>(conns->GetSize()));
+    for (int32_t i = 0; i < conns->GetSize(); ++i)
+        held.emplace(conns->GetElement(i), i);
+    for (auto it = order.uses.begin(); it != order.uses.end();) {
+        const auto h = held.find(it->record);
+        if (h == held.end()) {
+            order.where.erase(it->record);
+            it = order.uses.erase(it);
+            continue;
+        }
+        it->place = h->second;
+        ++it;
+    }
+    auto front = order.uses.begin();
+    for (int32_t i = 0; i < conns->GetSize(); ++i) {
+        const CZuDV* record = conns->GetElement(i);
+        if (order.where.find(record) == order.where.end())
+            order.where.emplace(record, order.uses.insert(front, CUseOrder::CUse{record, i}));
+    }
+}
+
+void Touch(const CZuDVArray* conns, int32_t i)
+{
+    if (i < 0 || i >= conns->GetSize()) return;
+    CUseOrder& order = UseOrderOf(conns);
+    // Records that went without a drop (a script's change) leave their uses behind.
+    if (order.where.size() > 2 * static_cast<size_t>(conns->GetSize()) + 64) Resync(conns, order);
+    const CZuDV* record = conns->GetElement(i);
+    const auto found = order.where.find(record);
+    if (found == order.where.end()) {
+        order.where.emplace(record, order.uses.insert(order.uses.end(), CUseOrder::CUse{record, i}));
+        return;
+    }
+    found->second->place = i;
+    order.uses.splice(order.uses.end(), order.uses, found->second);
+}
+
+// The place of a record of the list: where it was last used, else anywhere (after a script's
+// change); -1 when the array does not hold it.
+int32_t PlaceOf(const CZuDVArray* conns, const CUseOrder::CUse& use)
+{
+    if (use.place < conns->GetSize() && conns->GetElement(use.place) == use.record) return use.place;
+    for (int32_t i = 0; i < conns->GetSize(); ++i)
+        if (conns->GetElement(i) == use.record) return i;
+    return -1;
+}
+
+// Drops the least recently used record and gives its place to a new one, made as an appended
+// element is: the other records stay where they are, and a valid index loses only the dropped
+// record's key. The place.
+int32_t ReplaceLeastRecentlyUsed(CZuDVArray* conns)
+{
+    CUseOrder& order = UseOrderOf(conns);
+    if (order.where.size() != static_cast<size_t>(conns->GetSize())) Resync(conns, order);
+    int32_t oldest = -1;
+    while (oldest < 0 && !order.uses.empty()) {
+        oldest = PlaceOf(conns, order.uses.front());
+        if (oldest < 0) {
+            order.where.erase(order.uses.front().record);
+            order.uses.pop_front();
+        }
+    }
+    if (oldest < 0) oldest = 0;
+    const CZuDV* record = conns->GetElement(oldest);
+    if (const auto found = order.where.find(record); found != order.where.end()) {
+        order.uses.erase(found->second);
+        order.where.erase(found);
+    }
+    if (auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns); mapped && mapped->IsIndexValid()) {
+        auto& map = mapped->GetIndexMap();
+        CAddressKey k;
+        int32_t was = -1;
+        if (KeyOfRecord(record, k) && map.Lookup(k.Hash(), was) && was == oldest) map.RemoveKey(k.Hash());
+    }
+    CZuDTDArray* type = conns->GetDTD()->AsArray();
+    conns->Elements()[oldest] = type->GetElementDTD()->CreateDV(conns->GetChildFlags(), conns, oldest);
+    conns->MarkChanged(1);
     ZuTrace("WARNING: HTTP connection records, the least recently used one dropped: the context holds %d records",
             conns->GetSize());
+    return oldest;
 }
 
 // Makes the index of every record again.
@@ -575,9 +650,14 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     if (!create) return nullptr;
 
     CZuChangeGuard guard(conns, FALSE);
-    if (conns->GetSize() >= g_cap.load()) DropLeastRecentlyUsed(conns);
-    const int32_t n = conns->GetSize();
-    conns->SetSize(n + 1);
+    // The new record (appended, or in the place of the least recently used one when the context
+    // is full) and its members mark the array changed: an index valid before only gains the record.
+    const bool indexed = mapped && mapped->IsIndexValid();
+    int32_t n = conns->GetSize();
+    if (n >= g_cap.load())
+        n = ReplaceLeastRecentlyUsed(conns);
+    else
+        conns->SetSize(n + 1);
     auto* record = dynamic_cast<CZuDVStruct*>(conns->GetElement(n));
     if (record == nullptr) return nullptr;
     // The members are made by name, their places kept per record type.
@@ -598,10 +678,12 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     if (HasMbr(insertsFound, record, "Insert Count"))
         if (auto* inserts = ZuAsIntegerDV(MadeSubVal(insertsMade, record, "Insert Count"))) inserts->SetVal(0);
     if (mapped) {
-        if (!mapped->IsIndexValid())
+        if (!indexed) {
             Reindex(mapped);
-        else
+        } else {
+            mapped->SetIndexValid(TRUE);
             mapped->GetIndexMap().SetAt(key, n);
+        }
         auto& map = mapped->GetIndexMap();
         if (static_cast<uint64_t>(map.GetCount()) > 5ull * map.GetHashTableSize()) {
             // A bigger bucket table: the entries are entered again.

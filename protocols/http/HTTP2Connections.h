@@ -6,7 +6,7 @@
 //
 // Memory stays bounded on long captures: the HPACK dynamic table evicts as RFC 7541 section 4.4
 // says (the header-block decoding does it), and a context holds at most kMaxConnections records,
-// the least recently used going first.
+// the least recently used going first: the new record takes its place in the array.
 #pragma once
 
 #include "stack/model/PCO.h"

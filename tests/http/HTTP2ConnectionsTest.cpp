@@ -161,49 +161,60 @@ TEST(HTTP2Connections, TheCapDropsTheLeastRecentlyUsedRecord)
 
 // Two contexts under a small cap, looked up in a random order (finds, misses, new records): each
 // context keeps the records that a plain least-recently-used model keeps, and every look-up finds
-// what the model holds.
+// what the model holds. The larger caps drop records from anywhere in the arrays, before and after
+// the records used since.
 TEST(HTTP2Connections, TwoContextsInTurnEachDropTheirLeastRecentlyUsedRecord)
 {
-    constexpr int32_t kCap = 3;
-    constexpr int kDirections = 6;
-    const int32_t old = http2conn::SetConnectionCap(kCap);
-    std::unique_ptr<CZuDV> contexts[2] = {CDefinitions::Get().NewContext(), CDefinitions::Get().NewContext()};
-    std::vector<std::unique_ptr<CSegment>> segs;
-    for (int i = 0; i < kDirections; ++i)
-        segs.push_back(std::make_unique<CSegment>(1, 10000 + i, 2, 80));
-    // Per context: the record of each direction and when it was last used (0: none held).
-    CZuDVStruct* records[2][kDirections] = {};
-    uint64_t used[2][kDirections] = {};
-    uint64_t clock = 0;
-    std::mt19937 rng(2026);
-    for (int step = 0; step < 2000; ++step) {
-        const int c = static_cast<int>(rng() % 2);
-        const int d = static_cast<int>(rng() % kDirections);
-        const bool create = rng() % 3 == 0;
-        CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(contexts[c].get(), FALSE, segs[d]->tcpNode, create);
-        if (used[c][d] != 0) {
-            EXPECT_EQ(r, records[c][d]) << "step " << step;
-            used[c][d] = ++clock;
-        } else if (create) {
-            ASSERT_NE(r, nullptr) << "step " << step;
-            int held = 0, oldest = -1;
-            for (int k = 0; k < kDirections; ++k)
-                if (used[c][k] != 0) {
-                    ++held;
-                    if (oldest < 0 || used[c][k] < used[c][oldest]) oldest = k;
-                }
-            if (held >= kCap) used[c][oldest] = 0;
-            records[c][d] = r;
-            used[c][d] = ++clock;
-        } else {
-            EXPECT_EQ(r, nullptr) << "step " << step;
+    const struct
+    {
+        int32_t cap;
+        int directions;
+        int steps;
+    } cases[] = {{3, 6, 2000}, {40, 64, 6000}, {100, 101, 6000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        const int32_t old = http2conn::SetConnectionCap(c.cap);
+        std::unique_ptr<CZuDV> contexts[2] = {CDefinitions::Get().NewContext(), CDefinitions::Get().NewContext()};
+        std::vector<std::unique_ptr<CSegment>> segs;
+        for (int i = 0; i < c.directions; ++i)
+            segs.push_back(std::make_unique<CSegment>(1, 10000 + i, 2, 80));
+        // Per context: the record of each direction and when it was last used (0: none held).
+        std::vector<CZuDVStruct*> records[2] = {std::vector<CZuDVStruct*>(static_cast<size_t>(c.directions)),
+                                                std::vector<CZuDVStruct*>(static_cast<size_t>(c.directions))};
+        std::vector<uint64_t> used[2] = {std::vector<uint64_t>(static_cast<size_t>(c.directions)),
+                                         std::vector<uint64_t>(static_cast<size_t>(c.directions))};
+        uint64_t clock = 0;
+        std::mt19937 rng(2026);
+        for (int step = 0; step < c.steps; ++step) {
+            const int ci = static_cast<int>(rng() % 2);
+            const auto d = static_cast<size_t>(rng() % static_cast<unsigned>(c.directions));
+            const bool create = rng() % 3 == 0;
+            CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(contexts[ci].get(), FALSE, segs[d]->tcpNode, create);
+            if (used[ci][d] != 0) {
+                EXPECT_EQ(r, records[ci][d]) << "step " << step;
+                used[ci][d] = ++clock;
+            } else if (create) {
+                ASSERT_NE(r, nullptr) << "step " << step;
+                int held = 0, oldest = -1;
+                for (int k = 0; k < c.directions; ++k)
+                    if (used[ci][static_cast<size_t>(k)] != 0) {
+                        ++held;
+                        if (oldest < 0 || used[ci][static_cast<size_t>(k)] < used[ci][static_cast<size_t>(oldest)])
+                            oldest = k;
+                    }
+                if (held >= c.cap) used[ci][static_cast<size_t>(oldest)] = 0;
+                records[ci][d] = r;
+                used[ci][d] = ++clock;
+            } else {
+                EXPECT_EQ(r, nullptr) << "step " << step;
+            }
+            int held = 0;
+            for (int k = 0; k < c.directions; ++k)
+                held += used[ci][static_cast<size_t>(k)] != 0 ? 1 : 0;
+            ASSERT_EQ(RecordCount(contexts[ci].get()), held) << "step " << step;
         }
-        int held = 0;
-        for (int k = 0; k < kDirections; ++k)
-            held += used[c][k] != 0 ? 1 : 0;
-        ASSERT_EQ(RecordCount(contexts[c].get()), held) << "step " << step;
+        http2conn::SetConnectionCap(old);
     }
-    http2conn::SetConnectionCap(old);
 }
 
 // Directions of two contexts looked up in a random order, more of them than the look-ups kept
