@@ -59,7 +59,8 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
     CZuKernel kernel;
     kernel.SetProvider(stack.provider);
     CLive live;
-    live.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The run ends by itself in seconds; a loaded machine may take several times that.
+    live.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     kernel.SetCallbacks(
         [](void* data, const CZuEngine::CEvent& ev) {
             static_cast<CLive*>(data)->events.push_back(ev.m_text.GetText().GetString());

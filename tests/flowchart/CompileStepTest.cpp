@@ -562,7 +562,8 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
     ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
 
     CRunEvents seen;
-    seen.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The run ends by itself in seconds; a loaded machine may take several times that.
+    seen.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CZuEngine::CExecuteArgs args;
     args.model = &m.sdl;
     args.docPath = "drawn.qdl";

@@ -109,7 +109,8 @@ struct CRunLog
 };
 
 // A kernel with the test stack, logging its events with their arrival time, given up after
-// seconds of real time.
+// seconds of real time (a minute: the runs end by themselves in a few seconds, a loaded machine
+// may take several times that).
 struct CKernelRun
 {
     explicit CKernelRun(int seconds)
@@ -236,7 +237,7 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
     const std::string payload = "wired kernel ping";
     std::vector<std::string> order;
     {
-        CKernelRun run(10);
+        CKernelRun run(60);
         const int localPort = run.OpenUDP();
         ASSERT_NE(localPort, 0);
         CZuSDL sdl;
@@ -289,7 +290,7 @@ TEST_F(KernelWiringTest, WithTheEchoSilentTheTimeoutFiresItsDurationAfterItsStar
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     {
-        CKernelRun run(10);
+        CKernelRun run(60);
         const int localPort = run.OpenUDP();
         ASSERT_NE(localPort, 0);
         CZuSDL sdl;
@@ -323,7 +324,7 @@ TEST_F(KernelWiringTest, WithTheEchoSilentTheTimeoutFiresItsDurationAfterItsStar
 
 TEST_F(KernelWiringTest, InVirtualTimeTheTimeoutFiresWithoutWaiting)
 {
-    CKernelRun run(10);
+    CKernelRun run(60);
     // Virtual time with long passes: the clock jumps to the earliest due time.
     run.kernel.SetFlags(run.kernel.GetFlags() | CZuEngine::flagVirtualTime | CZuEngine::flagLongPass);
     CZuSDL sdl;
@@ -377,7 +378,7 @@ void RunKeyedInstances(int count, bool flag0x200000)
     } join{server};
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
-    CKernelRun run(15);
+    CKernelRun run(60);
     if (flag0x200000) run.kernel.SetFlags(run.kernel.GetFlags() | CZuEngine::flagBulkMode);
     const int localPort = run.OpenUDP();
     ASSERT_NE(localPort, 0);
@@ -482,7 +483,7 @@ TEST(KernelWiringProcedureTest, AnOperationListResumesAfterTheProcedureItCalled)
 {
     CZuDataTypeRegistry* oldRegistry = ZuGetCurrentRegistry();
     ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
-    CKernelRun run(10);
+    CKernelRun run(60);
     CCompiledBuilder b;
     const uint16_t idle = b.State("Idle"), done = b.State("Done");
     const uint16_t start = b.StateCell(idle);

@@ -168,11 +168,12 @@ TEST_P(NestedFlowchartLiveTest, TheNestedSendLeavesThroughTheParentsTransceivers
     main.Operations({Op(5, "r", "child.qdl")});
     ASSERT_EQ(CompileFlowchart(main.sdl, quiet, "main.qdl", false, nullptr), 1) << (events.empty() ? "" : events[0]);
 
+    // The run ends by itself in seconds; a loaded machine may take several times that.
     struct CSeen
     {
         std::vector<std::string>* events;
         std::chrono::steady_clock::time_point giveUp;
-    } seen{&events, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+    } seen{&events, std::chrono::steady_clock::now() + std::chrono::seconds(60)};
     CZuEngine::CExecuteArgs args;
     args.model = &main.sdl;
     args.docPath = (m_dir + "/main.qdl").c_str();

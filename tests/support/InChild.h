@@ -1,6 +1,8 @@
 // Runs a piece of a test in a child process with a time limit, for checks of calls that must not
 // block (an open of a FIFO): what the piece answers comes back as text, or "blocked" when the
 // child had not answered within the limit (it is then killed), or "ended without an answer".
+// The limit is a minute: a call that blocks never answers, while a loaded machine may take seconds
+// to start a sanitized child and run a call that does not block.
 #pragma once
 
 #include <functional>
@@ -11,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-inline std::string ZuTestInChild(const std::function<std::string()>& piece, int limitMs = 5000)
+inline std::string ZuTestInChild(const std::function<std::string()>& piece, int limitMs = 60000)
 {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";

@@ -1,7 +1,9 @@
 """Helpers of the test scripts that watch loopback traffic: skipping with exit status 77, a free
 port on 127.0.0.1, a tcpdump capture of one port on "lo" that is listening when it returns and
 that tells when it lost packets, waiting for a TCP port to open, the TCP segments with data of a
-capture and ending the peers."""
+capture (as captured, or each direction's octets once as its receiver's TCP delivers them) and
+ending the peers."""
+import os
 import re
 import shutil
 import signal
@@ -29,6 +31,7 @@ def start_capture(out, proto, port):
         skip("tcpdump is not installed")
     cmd = ["tcpdump", "-i", "lo", "-U", "--immediate-mode", "-n", "-w", out, proto, "and", "port", str(port)]
     proc = subprocess.Popen(cmd, stderr=subprocess.PIPE, text=True)
+    proc.capture_path = out
     line = proc.stderr.readline()
     if "listening" not in line:
         proc.kill()
@@ -41,10 +44,27 @@ def start_capture(out, proto, port):
 def stop_capture(proc):
     """Ends a capture of start_capture; answers tcpdump's final counts as a dict ("captured",
     "received by filter", "dropped by kernel"), empty when it printed none (killed)."""
-    time.sleep(0.3)
+    # tcpdump writes each packet as it reads it; on a loaded machine it may read the last ones a
+    # while after they were sent: the file is awaited until it stops growing (half a minute at
+    # most) before tcpdump is told to end.
+    path = getattr(proc, "capture_path", None)
+    if not path:
+        time.sleep(0.3)
+    last, steady_since, deadline = -1, time.monotonic(), time.monotonic() + 30
+    while path and time.monotonic() < deadline:
+        try:
+            size = os.path.getsize(path)
+        except OSError:
+            size = -1
+        if size != last:
+            last, steady_since = size, time.monotonic()
+        elif time.monotonic() - steady_since >= 0.5:
+            break
+        time.sleep(0.1)
     proc.send_signal(signal.SIGINT)
     try:
-        _, err = proc.communicate(timeout=5)
+        # Its final counts tell whether it lost packets; killed, it tells nothing.
+        _, err = proc.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         proc.kill()
         _, err = proc.communicate()
@@ -75,8 +95,8 @@ def wait_tcp_port(port, limit=30.0):
     skip("port %d did not open" % port)
 
 
-def tcp_segments(path):
-    """(frame, sport, dport, payload) of every TCP segment with data in a pcap of Ethernet or
+def _tcp_packets(path):
+    """(frame, sport, dport, seq, flags, payload) of every TCP segment in a pcap of Ethernet or
     Linux cooked frames."""
     out = []
     with open(path, "rb") as f:
@@ -101,11 +121,55 @@ def tcp_segments(path):
             ihl = (ip[0] & 15) * 4
             total = struct.unpack(">H", ip[2:4])[0]
             tcp = ip[ihl:total]
-            sport, dport = struct.unpack(">HH", tcp[:4])
-            payload = tcp[(tcp[12] >> 4) * 4:]
-            if payload:
-                out.append((frame, sport, dport, payload))
+            sport, dport, seq = struct.unpack(">HHI", tcp[:8])
+            out.append((frame, sport, dport, seq, tcp[13], tcp[(tcp[12] >> 4) * 4:]))
     return out
+
+
+def tcp_segments(path):
+    """(frame, sport, dport, payload) of every TCP segment with data in a pcap of Ethernet or
+    Linux cooked frames, retransmissions included."""
+    return [(frame, sport, dport, payload) for frame, sport, dport, _, _, payload in _tcp_packets(path) if payload]
+
+
+def tcp_stream_segments(path):
+    """What each direction's receiver gets of its TCP stream, segment by segment: (segments, gaps).
+    segments: (frame, sport, dport, payload) of every captured segment that brings new octets, cut
+    to those octets (a retransmission, which a loaded machine's TCP sends where a quiet one never
+    does, brings none: its octets came before); gaps: a text for each place where the capture does
+    not hold the whole of a direction that carried data: a segment that starts beyond the octets
+    captured before it (one the capture lost), a direction whose SYN or whose end (FIN or RST) is
+    not in the capture."""
+    expected = {}  # per direction, the sequence number of the next new octet
+    started, ended, carried = set(), set(), {}
+    segments, gaps = [], []
+    for frame, sport, dport, seq, flags, payload in _tcp_packets(path):
+        way = (sport, dport)
+        if flags & 0x02:  # SYN: the stream's octets start after it
+            expected[way] = (seq + 1) & 0xFFFFFFFF
+            started.add(way)
+            continue
+        if flags & 0x05:  # FIN or RST
+            ended.add(way)
+        if not payload:
+            continue
+        carried.setdefault(way, frame)
+        nxt = expected.get(way, seq)
+        ahead = (seq - nxt) & 0xFFFFFFFF
+        if ahead and ahead < 0x80000000:
+            gaps.append("frame %d %d>%d: %d octets missing before it" % (frame, sport, dport, ahead))
+            nxt = seq
+        skip = (nxt - seq) & 0xFFFFFFFF
+        if skip >= len(payload):
+            continue
+        segments.append((frame, sport, dport, payload[skip:]))
+        expected[way] = (seq + len(payload)) & 0xFFFFFFFF
+    for (sport, dport), frame in sorted(carried.items()):
+        if (sport, dport) not in started:
+            gaps.append("%d>%d (data from frame %d): its SYN is not captured" % (sport, dport, frame))
+        if (sport, dport) not in ended:
+            gaps.append("%d>%d (data from frame %d): its FIN or RST is not captured" % (sport, dport, frame))
+    return segments, gaps
 
 
 def stop_peers(procs):

@@ -99,7 +99,9 @@ Workbench (wb), the running program:
     wb.alive(), wb.activate(), wb.key(*keys), wb.type(text), wb.click(x, y, ...)
     wb.wait_window(regex, timeout=WAIT) -> id or None; wb.windows() -> {id: title}
     wb.geometry(win) -> (x, y, w, h); wb.shot(path)
-    wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`
+    wb.trace(kind=None, since=0) -> list of dicts; wb.mark() -> position for `since`;
+    wb.row_since -> the position where the current row began (what a step reads of the trace
+    from there on was written during the row, never by a window of an earlier row)
     wb.menus(title) -> traced openings of that menu; wb.clipboard() -> text
     wb.output_pane_text() -> the Output pane's lines; wb.output_text() -> the program's stdout/err
     wb.close() -> exit code (Alt+F4 on the main window, answering "No" to a save question)
@@ -240,6 +242,8 @@ class Workbench:
         self.reopen = None
         # Whether the program traced that it takes input.
         self.ready = False
+        # Where the current row began in the observation trace.
+        self.row_since = 0
 
     def _install_browser(self):
         """The desktop's web browser of this home: a script that writes each address it is given
@@ -1261,6 +1265,7 @@ def run_group(row_file, group, marlowin, artefacts):
             baseline = set(wb.windows())
             wb.reopen = None
             row.since = wb.mark()
+            wb.row_since = row.since
             row.output_since = 0 if row.while_starting else len(wb.output_text())
             problems = []
             if early:

@@ -15,7 +15,7 @@ import socket
 import struct
 import time
 
-from e2e import Check, ChooseFile, Do, Item, Keys, Menu, Row, StepError, Wait, Window, xdo
+from e2e import LOST, WAIT, Check, ChooseFile, Do, Item, Keys, Menu, Row, StepError, Wait, Window, xdo
 
 # Blocks of the example (sheet points of their centres): the Receive at E-03, the Decision at
 # A-05, the Send at A-11.
@@ -40,8 +40,12 @@ def control(d, ident):
     return None
 
 
-def wait_dialog(wb, title, test=lambda d: True, timeout=15, since=0):
-    """The latest trace of the dialog once it passes test; None on time-out."""
+def wait_dialog(wb, title, test=lambda d: True, timeout=WAIT, since=None):
+    """The latest trace of the dialog once it passes test; None on time-out. Only what was traced
+    since the row began counts unless since says where from: a dialog of an earlier row, closed
+    since, says nothing of where this row's dialog is or what it holds."""
+    if since is None:
+        since = wb.row_since
     end = time.time() + timeout
     while True:
         shown = dialogs(wb, title, since)
@@ -52,11 +56,12 @@ def wait_dialog(wb, title, test=lambda d: True, timeout=15, since=0):
         time.sleep(0.1)
 
 
-def shown_control(wb, title, ident, timeout=15):
-    d = wait_dialog(wb, title, lambda d: control(d, ident) is not None and control(d, ident)["shown"], timeout)
+def shown_control(wb, title, ident, timeout=WAIT, since=None):
+    d = wait_dialog(wb, title, lambda d: control(d, ident) is not None and control(d, ident)["shown"], timeout,
+                    since)
     if not d:
-        raise StepError("no dialog %r showing the control %r (dialogs: %s)" % (
-            title, ident, sorted({x.get("title") for x in wb.trace("dialog")})))
+        raise StepError("no dialog %r showing the control %r within %d s (dialogs traced in the row: %s)" % (
+            title, ident, timeout, sorted({x.get("title") for x in wb.trace("dialog", wb.row_since)})))
     return control(d, ident)
 
 
@@ -71,9 +76,11 @@ def click_control(title, ident, double=False, at=None):
     """A click on the control of the dialog (at its centre, or at (dx, dy) from its top-left)."""
     def run(wb):
         c = shown_control(wb, title, ident)
-        win = wb.wait_window(title, 10)
-        if win:
-            wb.activate(win)
+        win = wb.wait_window(title)
+        if not win:
+            raise StepError("no window %r to click %r in within %d s (windows: %s)" % (
+                title, ident, WAIT, sorted(wb.windows().values())))
+        wb.activate(win)
         x, y = (c["x"] + c["w"] // 2, c["y"] + c["h"] // 2) if at is None else (c["x"] + at[0], c["y"] + at[1])
         mouse_click(x, y, double)
     return Do(run, "click %r in %s" % (ident, title))
@@ -120,20 +127,39 @@ ID_TYPE, ID_INITIAL, ID_VALUE = 1088, 1042, 1033
 def edit_first_variable(wb):
     """Edit Variable on the list's first row ("host", a character string in the example)."""
     lst = shown_control(wb, VARIABLES, ID_VAR_LIST)
-    win = wb.wait_window(VARIABLES, 10)
+    if not wait_dialog(wb, VARIABLES, lambda d: control(d, ID_VAR_LIST)["count"] > 0):
+        raise StepError("the Variables list holds no row within %d s" % WAIT)
+    win = wb.wait_window(VARIABLES)
+    if not win:
+        raise StepError("no Variables window within %d s (windows: %s)" % (WAIT, sorted(wb.windows().values())))
     wb.activate(win)
-    # The first row lies below the list's header.
-    mouse_click(lst["x"] + 40, lst["y"] + 38)
+    # The first row lies below the list's header. Its selection enables Edit... (and traces the
+    # dialog again); a click that came before the dialog took input is made again, a click on a row
+    # selected already changes nothing.
+    edit_on = lambda d: control(d, ID_VAR_EDIT) is not None and control(d, ID_VAR_EDIT)["enabled"]
+    end = time.time() + WAIT
+    while True:
+        lst = shown_control(wb, VARIABLES, ID_VAR_LIST)
+        mouse_click(lst["x"] + 40, lst["y"] + 38)
+        if wait_dialog(wb, VARIABLES, edit_on, LOST):
+            break
+        if time.time() >= end:
+            d = wait_dialog(wb, VARIABLES, timeout=0)
+            raise StepError("a click on the Variables list's first row enabled no Edit... within %d s (Edit... %s)" % (
+                WAIT, control(d, ID_VAR_EDIT) if d else "never traced"))
+    since = wb.mark()
     click_control(VARIABLES, ID_VAR_EDIT).run(wb)
-    if not wb.wait_window(EDIT_VARIABLE, 10):
-        raise StepError("Edit... opened no Edit Variable dialog")
+    if not wb.wait_window(EDIT_VARIABLE):
+        raise StepError("Edit... opened no Edit Variable dialog within %d s (windows: %s; dialogs traced since "
+                        "the click: %s)" % (WAIT, sorted(wb.windows().values()),
+                                            sorted({x.get("title") for x in wb.trace("dialog", since)})))
 
 
 def type_initial_value(text):
     def run(wb):
         click_control(EDIT_VARIABLE, ID_INITIAL).run(wb)
-        if not wait_dialog(wb, EDIT_VARIABLE, lambda d: control(d, ID_VALUE)["enabled"], 10):
-            raise StepError("Initial: did not enable the value")
+        if not wait_dialog(wb, EDIT_VARIABLE, lambda d: control(d, ID_VALUE)["enabled"]):
+            raise StepError("Initial: did not enable the value within %d s" % WAIT)
         click_control(EDIT_VARIABLE, ID_VALUE).run(wb)
         wb.key("ctrl+a")
         wb.type(text)
@@ -149,10 +175,25 @@ def host_row(wb):
     return [r for r in (lst or {}).get("rows", []) if "host" in r.split("\t")]
 
 
+def ok_in_edit_variable(wb):
+    """OK in Edit Variable, once it has closed; wb.edited_at is where the trace stood before."""
+    wb.edited_at = wb.mark()
+    click_control(EDIT_VARIABLE, "OK").run(wb)
+    if not wb.wait_window(EDIT_VARIABLE, shown=False):
+        raise StepError("OK left the Edit Variable dialog open for %d s" % WAIT)
+
+
 def note_host_row(wb):
-    if not wait_dialog(wb, VARIABLES, lambda d: bool(host_row(wb)), 10):
-        raise StepError("the Variables list holds no row of host")
-    wb.host_row = host_row(wb)[0]
+    """The row of host as the Variables list shows it once Edit Variable has closed (the list
+    traced before the edit shows the old value)."""
+    def after_edit(d):
+        rows = [r for r in (control(d, ID_VAR_LIST) or {}).get("rows", []) if "host" in r.split("\t")]
+        return bool(rows)
+    d = wait_dialog(wb, VARIABLES, after_edit, since=wb.edited_at)
+    if not d:
+        raise StepError("the Variables list traced no row of host within %d s after Edit Variable closed (rows "
+                        "traced in the row: %s)" % (WAIT, host_row(wb)))
+    wb.host_row = [r for r in control(d, ID_VAR_LIST)["rows"] if "host" in r.split("\t")][0]
 
 
 def saved_initial_value_is_the_typed_text(wb):
@@ -230,8 +271,8 @@ SETTINGS = r"^Decoding Settings$"
 def open_sheet(wb):
     Menu("f", Item("Import Capture")).run(wb)
     ChooseFile("^Import Capture$", os.path.join(wb.work, "query.pcap")).run(wb)
-    if not wb.wait_window(SETTINGS, 30):
-        raise StepError("no Decoding Settings sheet")
+    if not wb.wait_window(SETTINGS):
+        raise StepError("no Decoding Settings sheet within %d s (windows: %s)" % (WAIT, sorted(wb.windows().values())))
 
 
 ROWS = [
@@ -242,7 +283,7 @@ ROWS = [
                              fits(control(d, ID_TYPE)), "the Type combo shows charStr at the width it asks")]),
     Row("Edit Variable: an initial value typed, Tab, OK stores the typed text", "variables",
         reach=[Menu("e", Item("Variables List...")), Do(edit_first_variable, "Edit... on host"),
-               type_initial_value("127.0.0.1"), click_control(EDIT_VARIABLE, "OK"), Wait(1.0),
+               type_initial_value("127.0.0.1"), Do(ok_in_edit_variable, "OK in Edit Variable"),
                Do(note_host_row, "the Variables list's row of host"), click_control(VARIABLES, "OK"), Wait(0.5),
                Menu("f", Item("Save As...")), ChooseFile("^Save As$", lambda wb: os.path.join(wb.work, "vars.qdl"))],
         expect=[Check(lambda wb: '9 chars: "127.0.0.1"' in wb.host_row.split("\t"),

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,4 +50,21 @@ inline void ZuSettleGuiEvents(int ms, bool idle = true, int pauseMs = 5)
         if (idle) wxTheApp->ProcessIdle();
         wxMilliSleep(pauseMs);
     }
+}
+
+// Handles what waits, as ZuSettleGuiEvents does, until done() holds or ms milliseconds have passed
+// (a minute by default: a loaded machine may take that long to map and size a window); answers
+// whether done() held.
+inline bool ZuSettleGuiUntil(const std::function<bool()>& done, int ms = 60000, int pauseMs = 5)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() >= ms) return false;
+        while (wxEventLoopBase::GetActive()->Pending())
+            wxEventLoopBase::GetActive()->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(pauseMs);
+    }
+    return true;
 }

@@ -5,13 +5,18 @@ A python3 http.server backend serves a folder; nghttpx (clear-text frontend) pro
 connection) talk HTTP/1.1 to nghttpx, nghttp -nv and h2load (100 requests, 10 streams at a time)
 talk h2c (prior knowledge). tcpdump
 captures the frontend port. Output lines:
-    P <frame> <source port> <destination port> <hex payload>   every TCP segment with data
+    P <frame> <source port> <destination port> <hex payload>   every TCP segment with new data, cut
+      to the octets its receiver had not had (a retransmission brings none)
     T <frame> <source port> <destination port> <method> <status>   each HTTP message of tshark
     F <frame> <source port> <destination port> <type> <length> <flags> <stream>   each HTTP/2 frame of
       tshark (h2load --h1 -n 100 -m 10 in h2c adds a multiplexed connection)
     N <send|recv> <frame type> <length> <flags> <stream>   each frame that nghttp logged
     H <hex name> <hex value>   each header field nghttp logged for the frame before
-Exit status 77 when a tool is missing or loopback cannot be captured."""
+What is read of a capture is only judged once the capture holds the whole exchange: a run whose
+capture shows a drop (tcpdump's counts, a segment that starts beyond the octets captured before
+it, a connection's SYN or end missing) is run again, three runs at most.
+Exit status 77 when a tool is missing, loopback cannot be captured or the captures stay
+incomplete (the reason on standard error)."""
 import os
 import shutil
 import subprocess
@@ -27,7 +32,10 @@ for tool in ("nghttpx", "curl", "h2load", "nghttp", "tshark", "tcpdump"):
     if not shutil.which(tool):
         lc.skip(tool + " is not installed")
 
-LIMIT = 20
+# How long one client may take: a loaded machine (compilers and sanitized tests beside) can take
+# tens of seconds for what a quiet one does at once.
+LIMIT = 60
+RUNS = 3
 
 
 def main():
@@ -53,22 +61,30 @@ def main():
                                        "--errorlog-file=" + os.path.join(work, "err.log"),
                                        "--no-ocsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         lc.wait_tcp_port(front)
-        cap = os.path.join(work, "cap.pcap")
-        dump = lc.start_capture(cap, "tcp", front)
         base = "http://127.0.0.1:%d/" % front
         run = lambda args: subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                           timeout=LIMIT)
-        run(["curl", "-s", "-o", "/dev/null", "-o", "/dev/null", "-o", "/dev/null", base + "small.txt",
-             base + "big.bin", base + "missing"])
-        run(["curl", "-s", "-I", base + "small.txt"])
-        run(["curl", "-s", "-o", "/dev/null", "-H", "Transfer-Encoding: chunked", "--data-binary", "@" + upload,
-             base + "small.txt"])
-        run(["h2load", "--h1", "-n", "12", "-c", "1", "-m", "4", base + "small.txt"])
-        log = subprocess.run(["nghttp", "-nv", base + "big.bin"], capture_output=True, text=True,
-                             timeout=LIMIT).stdout
-        run(["h2load", "-n", "100", "-c", "1", "-m", "10", base + "small.txt"])
-        lc.stop_capture(dump)
-        for frame, sport, dport, payload in lc.tcp_segments(cap):
+        for attempt in range(1, RUNS + 1):
+            cap = os.path.join(work, "cap%d.pcap" % attempt)
+            dump = lc.start_capture(cap, "tcp", front)
+            run(["curl", "-s", "-o", "/dev/null", "-o", "/dev/null", "-o", "/dev/null", base + "small.txt",
+                 base + "big.bin", base + "missing"])
+            run(["curl", "-s", "-I", base + "small.txt"])
+            run(["curl", "-s", "-o", "/dev/null", "-H", "Transfer-Encoding: chunked", "--data-binary", "@" + upload,
+                 base + "small.txt"])
+            run(["h2load", "--h1", "-n", "12", "-c", "1", "-m", "4", base + "small.txt"])
+            log = subprocess.run(["nghttp", "-nv", base + "big.bin"], capture_output=True, text=True,
+                                 timeout=LIMIT).stdout
+            run(["h2load", "-n", "100", "-c", "1", "-m", "10", base + "small.txt"])
+            counts = lc.stop_capture(dump)
+            segments, gaps = lc.tcp_stream_segments(cap)
+            if not lc.lost_packets(counts) and not gaps and segments:
+                break
+            why = "tcpdump counts %s; the capture lacks: %s" % (counts, "; ".join(gaps[:5]) or "every segment")
+            if attempt == RUNS:
+                lc.skip("the capture was incomplete in %d runs (%s)" % (RUNS, why))
+            print("the capture is incomplete (%s): run %d of %d" % (why, attempt + 1, RUNS), file=sys.stderr)
+        for frame, sport, dport, payload in segments:
             print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
         fields = subprocess.run(
             ["tshark", "-r", cap, "-o", "tcp.desegment_tcp_streams:TRUE", "-o", "http.desegment_body:TRUE",

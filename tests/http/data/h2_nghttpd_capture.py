@@ -11,7 +11,8 @@ Usage: h2_nghttpd_capture.py MODE WORKDIR, MODE one of
 Output lines:
     B <hex>   the served file
     S <port>   the server's port
-    P <frame> <source port> <destination port> <hex payload>   every TCP segment with data
+    P <frame> <source port> <destination port> <hex payload>   every TCP segment with new data (a
+      retransmission's octets count once)
     F <frame> <source port> <destination port> <type> <length> <flags> <stream>   each HTTP/2 frame of
       tshark -T json (decrypted with -o tls.keylog_file: in the TLS modes)
     FH <hex name> <hex value>   each header field tshark decoded for the F line before
@@ -132,7 +133,8 @@ def main():
         if MODE == "h2load":
             return
         if not TLS:
-            for frame, sport, dport, payload in lc.tcp_segments(cap):
+            # Each octet once, as the receiver's TCP delivers it (a loaded machine retransmits).
+            for frame, sport, dport, payload in lc.tcp_stream_segments(cap)[0]:
                 print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
             # Prior knowledge is told, as nghttpd's SETTINGS may come before the client's preface.
             tshark_frames(cap, port, "http" if MODE == "upgrade" else "http2", [])

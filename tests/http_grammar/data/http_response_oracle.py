@@ -23,7 +23,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_segments  # noqa: E402
+from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_stream_segments  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from oracle_peers import nghttpx_path, run, start_h1_proxy, start_server, stop_proxy  # noqa: E402
@@ -71,7 +71,8 @@ def ask(port, path):
 
 def responses_by_client_port(pcap, server_port):
     out = {}
-    for _, sport, dport, payload in tcp_segments(pcap):
+    # Each octet once, as the receiver's TCP delivers it (a loaded machine retransmits).
+    for _, sport, dport, payload in tcp_stream_segments(pcap)[0]:
         if sport == server_port:
             out[dport] = out.get(dport, b"") + payload
     return out

@@ -99,7 +99,7 @@ def connect_client(extra, sizes, steps):
             write(cli if step[0] == "c" else srv, None, step[1:].encode() + b"\n")
     write(cli, None, b"Q\n")
     try:
-        out = cli.communicate(timeout=5)[0]
+        out = cli.communicate(timeout=60)[0]
     except (subprocess.TimeoutExpired, OSError, ValueError):
         cli.kill()
         out = cli.stdout.read() if cli.stdout else b""

@@ -208,7 +208,7 @@ REGEX_TABLE = [
 
 def perl_matches(pattern, subject):
     r = subprocess.run(['/usr/bin/perl', '-e', 'my ($p, $s) = @ARGV; print(($s =~ /$p/) ? 1 : 0)',
-                        pattern, subject], capture_output=True, text=True, timeout=10)
+                        pattern, subject], capture_output=True, text=True, timeout=60)
     return int(r.stdout.strip())
 
 

@@ -53,13 +53,18 @@ protected:
         m_frame->Layout();
         // The window manager maps and sizes the frame when it gets to it: the sheet is laid out
         // (and centred) for the size it ends with, before any point is turned into a screen one.
+        // A loaded machine may take most of a minute for that.
         wxSize last(-1, -1);
-        for (int i = 0; i < 60; ++i) {
+        const auto sized = [&] {
             ZuSettleGuiEvents(50);
             const wxSize now = m_sheet->GetClientSize();
-            if (m_frame->IsShownOnScreen() && now.x > 0 && now == last) break;
+            const bool steady = m_frame->IsShownOnScreen() && now.x > 1 && now.y > 1 && now == last;
             last = now;
-        }
+            return steady;
+        };
+        ASSERT_TRUE(ZuSettleGuiUntil(sized))
+            << "the sheet view's size did not settle within a minute: last " << last.x << "x" << last.y
+            << ", frame shown on screen " << m_frame->IsShownOnScreen();
         m_sheet->UpdateLayout();
         ZuSettleGuiEvents(50);
     }

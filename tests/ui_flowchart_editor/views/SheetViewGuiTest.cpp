@@ -116,6 +116,17 @@ protected:
         m_sheet = m_view->GetSheetView();
         m_sheet->m_reportError = [this](const CString& m) { m_errors += m; };
         m_frame->Show();
+        // The checks read the view's size: wait until the toolkit has laid the frame out (the tab
+        // view filling the frame's client area, the sheet more than the 1x1 of an unsized window).
+        const auto laidOut = [this] {
+            const wxSize sheet = m_sheet->GetClientSize();
+            return m_frame->IsShownOnScreen() && m_view->GetSize() == m_frame->GetClientSize() && sheet.x > 1 &&
+                   sheet.y > 1;
+        };
+        ASSERT_TRUE(ZuSettleGuiUntil(laidOut))
+            << "the frame was not laid out within a minute: frame client " << m_frame->GetClientSize().x << "x"
+            << m_frame->GetClientSize().y << ", tab view " << m_view->GetSize().x << "x" << m_view->GetSize().y
+            << ", sheet client " << m_sheet->GetClientSize().x << "x" << m_sheet->GetClientSize().y;
         Settle();
         m_sheet->UpdateLayout();
     }
