@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <string>
 
 class wxAuiManager;
 class CZuLog;
@@ -102,6 +103,7 @@ private:
     void BindCommands();
     void PlaceCheckBox();
     void Repaint();
+    void TraceRows();
 
     std::unique_ptr<CZuLogCore> m_core;
     CZuMsgSeqDataTypeImageList m_images;
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<wxImageList> m_headerImages;
     wxCheckBox* m_pScroll = nullptr;
     wxFont m_font;
+    std::string m_strTraced;
 };
 
 // The docking bar of the Output pane.
