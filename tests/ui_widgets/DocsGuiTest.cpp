@@ -173,6 +173,33 @@ TEST_F(DocsGui, RecentFilesShowFullPathsAndRoundTrip)
     list.RemoveMenu(&menu);
 }
 
+TEST_F(DocsGui, EveryRecentEntryCarriesItsOwnCommand)
+{
+    // Program ids at or above the toolkit's limit get reserved toolkit ids as they are first
+    // asked for: those of neighbouring commands are not neighbours there.
+    ZuToWxId(61150);
+    CRecentFileListWithFullPaths list(61100, "Recent File List Ids", "File%d", 16);
+    ZuToWxId(61151);
+    wxMenu menu;
+    menu.Append(ZuToWxId(61100), "Recent File");
+    list.UseMenu(&menu);
+    for (int i = 0; i < 3; ++i)
+        list.AddFileToHistory(wxString::Format("/w/f%d.qdl", i));
+    ASSERT_EQ(menu.GetMenuItemCount(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        wxMenuItem* item = menu.FindItemByPosition(i);
+        EXPECT_EQ(ZuFromWxId(item->GetId()), 61100u + i) << i;
+        EXPECT_EQ(item->GetItemLabel(), list.GetHistoryFile(i));
+    }
+    // Fewer entries: the list's items go, no other item with them.
+    menu.Append(ZuToWxId(61151), "Other");
+    list.RemoveFileFromHistory(0);
+    EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+    EXPECT_NE(menu.FindItem(ZuToWxId(61151)), nullptr);
+    EXPECT_EQ(menu.FindItem(ZuToWxId(61102)), nullptr);
+    list.RemoveMenu(&menu);
+}
+
 TEST_F(DocsGui, AnimatedImagePlaysStopsAndStartsAgain)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Animation");
