@@ -171,6 +171,13 @@ void CZuLog::GoToNextTraceLine()
     if (auto nav = MakeNavigation()) nav->GoToRow(row);
 }
 
+void CZuLog::GoToNextLocatedLine()
+{
+    HTREEITEM row = m_core->GoToNextLocatedLine();
+    Repaint();
+    if (auto nav = MakeNavigation()) nav->GoToLocatedRow(row);
+}
+
 namespace {
 
 DWORD PutCopyData(CTreeViewEx& tree, const std::vector<HTREEITEM>& items, COleDataSource* source)

@@ -85,6 +85,8 @@ public:
     void OnUserCaretMoved(HTREEITEM row);
     // F4: the next line with a script line selected and its place shown.
     void GoToNextTraceLine();
+    // The sheet's Find Next: the next line with a block's place selected and its block shown.
+    void GoToNextLocatedLine();
 
     CString GetColumnText(HTREEITEM item, int column) override { return m_core->GetColumnText(item, column); }
     int GetColumnImage(HTREEITEM item, int column, BOOL right) override
