@@ -92,7 +92,7 @@ void CZuViewSDLSheet::RebuildSheetTabs()
     for (int32_t i = 0; i < count; ++i) {
         const wxString text = wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString());
         if (i < m_tabs->GetTabCount())
-            m_tabs->GetTabControl()->SetPageText(size_t(i), text);
+            m_tabs->SetTabText(i, text);
         else
             m_tabs->InsertTab(i, text);
     }
@@ -559,7 +559,7 @@ void CZuViewSDLSheet::TraceShown()
     // The tabs' texts as they show, one after another with "|" between.
     std::string tabs;
     for (int i = 0; m_tabs && i < m_tabs->GetTabCount(); ++i)
-        tabs += (i ? "|" : "") + std::string(m_tabs->GetTabControl()->GetPageText(size_t(i)).utf8_str());
+        tabs += (i ? "|" : "") + std::string(m_tabs->GetTabText(i).utf8_str());
     const std::vector<std::pair<const char*, std::string>> fields = {
         {"x", std::to_string(at.x)},
         {"y", std::to_string(at.y)},
