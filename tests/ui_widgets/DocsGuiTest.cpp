@@ -200,6 +200,38 @@ TEST_F(DocsGui, EveryRecentEntryCarriesItsOwnCommand)
     list.RemoveMenu(&menu);
 }
 
+TEST_F(DocsGui, AnAnimationStartedOffTheScreenPlaysOnceItShows)
+{
+    // The toolkit draws each frame straight into the window: one the screen does not show yet
+    // would put it at the screen's corner, so no frame is drawn before the window shows.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Animation", wxPoint(200, 200), wxSize(80, 80));
+    auto* image = new CAnimatedImage;
+    ASSERT_TRUE(image->Create(frame, wxID_ANY, wxPoint(10, 10), wxSize(20, 20)));
+    ASSERT_TRUE(image->LoadFromResource(IDR_SPLASH_ANIMATION, "GIF"));
+    EXPECT_TRUE(image->StartAnimation());
+    EXPECT_TRUE(image->IsAnimating());
+    Settle(150);
+    EXPECT_FALSE(image->IsPlaying());
+    frame->Show();
+    // The program's event loop idles in between.
+    for (int i = 0; i < 40 && !image->IsPlaying(); ++i) {
+        Settle(50);
+        App().ProcessIdle();
+    }
+    EXPECT_TRUE(image->IsPlaying());
+    // Stopped before it ever showed: it does not start later.
+    image->StopAnimation();
+    frame->Hide();
+    EXPECT_TRUE(image->StartAnimation());
+    image->StopAnimation();
+    frame->Show();
+    Settle(150);
+    App().ProcessIdle();
+    EXPECT_FALSE(image->IsAnimating());
+    frame->Destroy();
+    Settle(50);
+}
+
 TEST_F(DocsGui, AnimatedImagePlaysStopsAndStartsAgain)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Animation");
