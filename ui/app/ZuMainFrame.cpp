@@ -600,18 +600,14 @@ void CZuMainFrame::OnOutputDropDown(wxCommandEvent&)
         for (wxMenuItem* item : levels->GetSubMenu()->GetMenuItems())
             if (!item->IsSeparator()) menu.AppendCheckItem(item->GetId(), item->GetItemLabel());
     if (!menu.GetMenuItemCount()) return;
-    // Below the Output button, its left edge at the button's.
-    wxPoint at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(0, m_pToolBar->GetSize().GetHeight())));
-    if (wxToolBarToolBase* tool = m_pToolBar->FindById(ZuToWxId(ZuFrameCmd::OutputBar))) {
-        const int index = m_pToolBar->GetToolPos(tool->GetId());
-        int x = 0;
-        for (int i = 0; i < index; ++i) {
-            const wxToolBarToolBase* t = m_pToolBar->GetToolByPos(i);
-            x += t && t->IsSeparator() ? m_pToolBar->GetToolSeparation() : m_pToolBar->GetToolSize().GetWidth();
-        }
-        at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(x, m_pToolBar->GetSize().GetHeight())));
+    // Below the Output button, its left edge at the button's: where the toolkit placed the button
+    // (its buttons are wider than their images, by the theme's padding).
+    const wxRect button = m_pToolBar->GetItemRect(m_pToolBar->GetToolPos(ZuToWxId(ZuFrameCmd::OutputBar)));
+    if (button.IsEmpty()) {
+        PopupMenu(&menu);
+        return;
     }
-    PopupMenu(&menu, at);
+    PopupMenu(&menu, ScreenToClient(m_pToolBar->ClientToScreen(button.GetBottomLeft() + wxPoint(0, 1))));
 }
 
 void CZuMainFrame::OnSaveLog(wxCommandEvent&)
