@@ -65,6 +65,37 @@ const CBar* FindBar(int32_t id)
     return nullptr;
 }
 
+} // namespace
+
+// The menus of the program that show now: each opens and closes with the toolkit's menu events,
+// whichever window opened it (the menu bar, a pane's context menu, a drop-down).
+class CZuMainFrame::COpenMenus : public wxEventFilter
+{
+public:
+    COpenMenus() { wxEvtHandler::AddFilter(this); }
+    ~COpenMenus() override { wxEvtHandler::RemoveFilter(this); }
+    COpenMenus(const COpenMenus&) = delete;
+    COpenMenus& operator=(const COpenMenus&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_MENU_OPEN || type == wxEVT_MENU_CLOSE) {
+            wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+            if (type == wxEVT_MENU_OPEN)
+                m_open.insert(menu);
+            else
+                m_open.erase(menu);
+        }
+        return Event_Skip;
+    }
+    bool AnyOpen() const { return !m_open.empty(); }
+
+private:
+    std::set<wxMenu*> m_open;
+};
+
+namespace {
+
 // The profile value of the docking layout (the docking manager's own text).
 constexpr const char* kDockingValue = "Layout";
 constexpr const char* kPlacementValue = "Layout";
@@ -81,6 +112,7 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
       m_strTitle(title)
 {
     g_mainFrame = this;
+    m_menus = std::make_unique<COpenMenus>();
     m_aui.SetManagedWindow(this);
     BuildMenus();
     m_pToolBar = new CZuToolBar(this);
@@ -712,26 +744,21 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
     }
     if (key == WXK_ESCAPE && mods == wxMOD_NONE) {
         CZuApp* app = ZuGetApp();
-        if (app && app->GetDriver().m_bSearching && !app->GetDriver().m_bSearchInterrupt) {
-            app->GetDriver().m_bSearchInterrupt = TRUE;
-            event.Skip();
-            return;
-        }
-        if (IsBarShown(ZuFrameCmd::OutputBar)) {
-            wxWindow* output = PaneWindow(ZuFrameCmd::OutputBar);
-            wxWindow* focus = wxWindow::FindFocus();
-            bool inOutput = false;
-            for (wxWindow* w = focus; w && w != this; w = w->GetParent())
-                if (w == output) inOutput = true;
-            if (!inOutput) {
-                ShowBar(ZuFrameCmd::OutputBar, false);
-                return;
-            }
-            // The sheet view takes the focus back.
-            if (wxWindow* sheet = SheetCandidate()) {
-                sheet->SetFocus();
-                return;
-            }
+        CZuEscapeState state;
+        // A menu that the mouse opened leaves the keyboard focus here: its Escape comes this way.
+        state.menuOpen = m_menus && m_menus->AnyOpen();
+        state.searching = app && app->GetDriver().m_bSearching && !app->GetDriver().m_bSearchInterrupt;
+        state.outputShown = IsBarShown(ZuFrameCmd::OutputBar);
+        wxWindow* output = PaneWindow(ZuFrameCmd::OutputBar);
+        for (wxWindow* w = wxWindow::FindFocus(); w && w != this; w = w->GetParent())
+            if (w == output) state.focusInOutput = true;
+        wxWindow* sheet = SheetCandidate();
+        state.hasSheet = sheet != nullptr;
+        switch (ZuEscapeAction(state)) {
+        case EZuEscapeAction::InterruptSearch: app->GetDriver().m_bSearchInterrupt = TRUE; break;
+        case EZuEscapeAction::HideOutput: ShowBar(ZuFrameCmd::OutputBar, false); return;
+        case EZuEscapeAction::FocusSheet: sheet->SetFocus(); return;
+        case EZuEscapeAction::PassOn: break;
         }
         event.Skip();
         return;
