@@ -11,6 +11,7 @@ where each lies on the screen ("output"), the sheet view its selection and the t
 """
 import io
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -235,6 +236,12 @@ def went_round(wb):
     return len(seen) == 4 and all(seen) and len(set(seen[:3])) == 3 and seen[3] == seen[0]
 
 
+def untitled(wb):
+    if not wb.wait_window(r"^Untitled \[Marlowin\]$", 30):
+        raise StepError("no untitled flowchart")
+    time.sleep(0.5)
+
+
 def fill_find_in_files(text, folder):
     def fill(wb):
         dialog = wb.wait_window("^Find In Files$", 10)
@@ -302,24 +309,36 @@ def sheet_name(title, name):
 
 # --- the splash and the corner of the screen -------------------------------------------------------
 
-def main_window_mapped(wb):
-    for win in xdo("search", "--onlyvisible", "--pid", str(wb.proc.pid)).split():
-        size = geometry(win)[2:]
-        if size != (580, 320) and size[0] and size[0] > 100 and size[1] > 100:
-            return True
+def window_at_corner():
+    """Whether a window (a managed window's frame, any top-level window) is mapped over the
+    screen's top left corner: what lies there then is that window's."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=20).stdout
+    for line in out.splitlines():
+        m = re.search(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+        if not m:
+            continue
+        w, h, x, y = (int(v) for v in m.groups()[1:])
+        if w > 20 and h > 20 and x <= 5 < x + w and y <= 5 < y + h:
+            info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True, timeout=20).stdout
+            if "Map State: IsViewable" in info:
+                return True
     return False
 
 
 def corner_stays_empty(wb):
-    """While the program starts (until its main window is ready), the screen's top left corner,
-    where nothing of the program belongs before its main window shows, is looked at again and
-    again: it must keep the screen's own colour. Answers None when so."""
+    """While the program starts (until a window covers it), the screen's top left corner, where
+    nothing of the program belongs before its main window shows, is looked at again and again: it
+    must keep the screen's own colour. Answers None when so."""
     from PIL import Image
     base = None
     end = time.time() + 60
     while time.time() < end:
         out = subprocess.run(["import", "-window", "root", "-crop", "120x120+0+0", "+repage", "png:-"],
                              capture_output=True, timeout=20).stdout
+        # A window over the corner now (the main window, maximised, comes there) may be in the
+        # picture: the watch ends.
+        if wb.trace("ready") or not wb.running() or window_at_corner():
+            return None
         try:
             img = Image.open(io.BytesIO(out)).convert("RGB")
         except Exception:
@@ -333,10 +352,6 @@ def corner_stays_empty(wb):
         if stray > 20:
             img.save(os.path.join(wb.work, "corner.png"))
             return "%d pixels of the program at the screen's top left corner before its main window showed" % stray
-        # Until a window of the program other than the splash (580 x 320) shows: the main window
-        # may cover the corner then.
-        if wb.trace("ready") or not wb.running() or main_window_mapped(wb):
-            return None
     return "the program never became ready"
 
 
@@ -427,7 +442,8 @@ ROWS = [
     # ---- D6: the hits of Find in Files in an untitled flowchart ----
     Row("Find in Files in an untitled flowchart: hits with their number and cell; a double-click opens one",
         "find-files", timeout=30,
-        reach=[Keys("ctrl+n"), Wait(1.0), Menu("e", Item("Find in Files...")), fill_find_in_files("NTP", REPRO),
+        reach=[Keys("ctrl+n"), Do(untitled, "the untitled flowchart shows"), Menu("e", Item("Find in Files...")),
+               fill_find_in_files("NTP", REPRO),
                Do(double_click_first_hit, "a double-click on the first hit")],
         expect=[Check(hits_numbered_with_cells, "every hit line has its number (N) and its cell"),
                 Window(r"^(NTP-Time-Poll|ntp-copy|new-two)\.qdl \[Marlowin\]$"),
