@@ -17,8 +17,8 @@ import subprocess
 import time
 
 import rows_import
-from e2e import (Alive, Check, ChooseFile, CloseMenus, Do, Focus, Item, Keys, Menu, MenuItem, PopupMenu,
-                 Row, ShowPane, StepError, Wait, Window, geometry, toolbar_buttons, xdo)
+from e2e import (LOST, WAIT, Alive, Check, ChooseFile, CloseMenus, Do, Focus, Item, Keys, Menu, MenuItem,
+                 PopupMenu, Row, ShowPane, StepError, Window, geometry, toolbar_buttons, xdo)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "Examples", "NTP-Time-Poll.qdl")
@@ -31,14 +31,31 @@ def last(wb, kind, since=0):
     return shown[-1] if shown else None
 
 
-def wait_for(wb, test, timeout=15, what="the program to get there"):
+def wait_for(wb, test, timeout=WAIT, what="the program to get there", seen=None):
+    """test()'s value once it is true, polled until the deadline; past it the step fails saying
+    what it waited for and what seen() says there is instead (by default the windows)."""
     end = time.time() + timeout
-    while time.time() < end:
+    while True:
         value = test()
         if value:
             return value
+        if time.time() >= end:
+            there = seen() if seen else "the windows %s" % sorted(wb.windows().values())
+            raise StepError("no %s after %d s; seen: %s" % (what, timeout, there))
         time.sleep(0.1)
-    raise StepError("timed out waiting for %s" % what)
+
+
+def wait_window(wb, title, what):
+    """The window with that title, waited for a minute; the step fails without it."""
+    w = wb.wait_window(title)
+    if not w:
+        raise StepError("no %s within %d s (windows: %s)" % (what, WAIT, sorted(wb.windows().values())))
+    return w
+
+
+def wait_closed(wb, title, what):
+    if not wb.wait_window(title, shown=False):
+        raise StepError("%s stays open after %d s" % (what, WAIT))
 
 
 # --- the Watch pane ------------------------------------------------------------------------------
@@ -55,9 +72,7 @@ def choose_watched(wb):
     """In the Variables dialog (choosing mode) the rows host, sent and answer (the first, third and
     fifth of the example's variables) are chosen with the mouse, Ctrl held for the second and
     third, then OK."""
-    dialog = wb.wait_window("^Variables$", 10)
-    if not dialog:
-        raise StepError("no Variables dialog")
+    dialog = wait_window(wb, "^Variables$", "Variables dialog")
     wb.activate(dialog)
     time.sleep(0.4)
     gx, gy, _, _ = geometry(dialog)
@@ -71,8 +86,7 @@ def choose_watched(wb):
         if ctrl:
             xdo("keyup", "ctrl")
     wb.click(-137, -22, window=dialog)
-    if not wb.wait_window("^Variables$", 8, shown=False):
-        raise StepError("the Variables dialog stays open")
+    wait_closed(wb, "^Variables$", "the Variables dialog")
 
 
 def rows_of(wb, instance):
@@ -88,7 +102,13 @@ def say_rows(wb):
     print("     the Watch pane's rows: %s" % watch_rows(wb), flush=True)
 
 
+def seen_rows(wb):
+    return "the Watch pane's rows %s" % watch_rows(wb)
+
+
 def step(wb):
+    """F10 in the sheet, then a moment for the run to reach its next block (a step that comes
+    before the last one ended is queued behind it)."""
     Focus("sheet").run(wb)
     wb.key("F10")
     time.sleep(1.5)
@@ -97,7 +117,9 @@ def step(wb):
 def run_to_end(wb):
     Focus("sheet").run(wb)
     wb.key("F5")
-    wait_for(wb, lambda: "no answer from the server" in wb.output_pane_text(), 60, "the run to end")
+    # The run polls its server until it gives up, which a loaded machine takes longer for.
+    wait_for(wb, lambda: "no answer from the server" in wb.output_pane_text(), 2 * WAIT, "end of the run",
+             lambda: "the Output pane's end %r" % wb.output_pane_text()[-300:])
     wb.watch_at_end = rows_of(wb, "1")
 
 
@@ -113,8 +135,7 @@ def open_flowchart(name, title):
     def run(wb):
         Menu("f", Item("Open...")).run(wb)
         ChooseFile("^Open$", os.path.join(wb.work, name)).run(wb)
-        if not wb.wait_window(title, 20):
-            raise StepError("%s did not open" % name)
+        wait_window(wb, title, "window of %s" % name)
     return Do(run, "File > Open... " + name)
 
 
@@ -131,7 +152,8 @@ def not_first_entry(name):
         entries = recent_entries(wb)
         at = [i for i, text in enumerate(entries) if text.endswith(name)]
         return bool(at) and at[0] > 0
-    return Check(check, "%s is a later entry of the recent list, not the first" % name)
+    return Check(check, "%s is a later entry of the recent list, not the first" % name,
+                 lambda wb: "the recent entries %s" % recent_entries(wb))
 
 
 class _Capture(rows_import._Setup):
@@ -158,17 +180,14 @@ def selected_block(wb):
 
 def find_idle(wb):
     Menu("e", Item("Find...")).run(wb)
-    dialog = wb.wait_window("^Find$", 10)
-    if not dialog:
-        raise StepError("no Find dialog")
+    dialog = wait_window(wb, "^Find$", "Find dialog")
     wb.activate(dialog)
     wb.key("ctrl+a")
     wb.type("Idle")
     wb.key("Return")
-    if not wb.wait_window("^Find$", 8, shown=False):
-        raise StepError("the Find dialog stays open")
-    wait_for(wb, lambda: any(r.text.endswith("occurrence(s) have been found") for r in output_rows(wb)), 15,
-             "the hits to be listed")
+    wait_closed(wb, "^Find$", "the Find dialog")
+    wait_for(wb, lambda: any(r.text.endswith("occurrence(s) have been found") for r in output_rows(wb)), WAIT,
+             "list of the hits", lambda: "the Output rows %s" % output_rows(wb))
 
 
 class OutputRow:
@@ -202,15 +221,24 @@ def click_row(row, double=False):
 
 
 def visit_hits(first):
-    """Find Next (first as given, then F3 three times): the selected block after each."""
+    """Find Next (first as given, then F3 three times): the selected block after each. After the
+    first the sheet is given some seconds to show a selection; after each F3 a minute to select
+    another block than before (the fourth goes round to the first hit again). A press that moves
+    nothing is kept as the block it left selected."""
     def run(wb):
         seen = []
         for n in range(4):
+            since = wb.mark()
             if n == 0:
                 first(wb)
+                end = time.time() + LOST
+                while time.time() < end and not (wb.trace("sheet", since) and selected_block(wb)):
+                    time.sleep(0.1)
             else:
                 wb.key("F3")
-            time.sleep(0.8)
+                end = time.time() + WAIT
+                while time.time() < end and selected_block(wb) == seen[-1]:
+                    time.sleep(0.1)
             seen.append(selected_block(wb))
         wb.visited = seen
         print("     blocks selected in turn: %s" % seen, flush=True)
@@ -236,17 +264,18 @@ def went_round(wb):
     return len(seen) == 4 and all(seen) and len(set(seen[:3])) == 3 and seen[3] == seen[0]
 
 
+def seen_visited(wb):
+    return "the blocks selected in turn %s" % getattr(wb, "visited", [])
+
+
 def untitled(wb):
-    if not wb.wait_window(r"^Untitled \[Marlowin\]$", 30):
-        raise StepError("no untitled flowchart")
+    wait_window(wb, r"^Untitled \[Marlowin\]$", "untitled flowchart")
     time.sleep(0.5)
 
 
 def fill_find_in_files(text, folder):
     def fill(wb):
-        dialog = wb.wait_window("^Find In Files$", 10)
-        if not dialog:
-            raise StepError("no Find In Files dialog")
+        dialog = wait_window(wb, "^Find In Files$", "Find In Files dialog")
         wb.activate(dialog)
         wb.type(text)
         wb.click(240, 90, window=dialog)
@@ -254,8 +283,8 @@ def fill_find_in_files(text, folder):
         wb.type(os.path.normpath(folder))
         wb.activate(dialog)
         wb.key("Return")
-        wait_for(wb, lambda: any("files have been found" in r.text for r in output_rows(wb)), 20,
-                 "the hits to be listed")
+        wait_for(wb, lambda: any("files have been found" in r.text for r in output_rows(wb)), WAIT,
+                 "list of the hits", lambda: "the Output rows %s" % output_rows(wb))
     return Do(fill, "Find In Files for %r" % text)
 
 
@@ -294,17 +323,30 @@ def tabs(wb):
 
 def sheet_name(title, name):
     def run(wb):
-        dialog = wb.wait_window(title, 10)
-        if not dialog:
-            raise StepError("no window %r" % title)
+        dialog = wait_window(wb, title, "window %r" % title)
         wb.activate(dialog)
         wb.key("ctrl+a")
         wb.type(name)
         wb.key("Return")
-        if not wb.wait_window(title, 8, shown=False):
-            raise StepError("the window %r stays open" % title)
-        time.sleep(0.5)
+        wait_closed(wb, title, "the window %r" % title)
     return Do(run, "name %r" % name)
+
+
+def tabs_are(*expected):
+    """The tabs after the first are those (the sheet traces its tabs when they change)."""
+    return Check(lambda wb: tabs(wb)[1:] == list(expected), "the tabs %s" % ", ".join(expected),
+                 lambda wb: "the tabs %s" % tabs(wb))
+
+
+def tabs_come_to(*expected):
+    """A step: the tabs after the first come to be those within a minute; kept as wb.undone
+    whatever they are then."""
+    def run(wb):
+        end = time.time() + WAIT
+        while time.time() < end and tabs(wb)[1:] != list(expected):
+            time.sleep(0.1)
+        wb.undone = tabs(wb)
+    return Do(run, "the tabs as they come to be")
 
 
 # --- the splash and the corner of the screen -------------------------------------------------------
@@ -371,7 +413,7 @@ def open_drop_down(wb):
     x, y = toolbar_buttons(wb)["Output"]
     since = wb.mark()
     wb.click(x + 22, y)
-    wait_for(wb, lambda: wb.menus("popup", since) and wb.open_menus(), 8, "the drop-down to open")
+    wait_for(wb, lambda: wb.menus("popup", since) and wb.open_menus(), WAIT, "drop-down open")
     time.sleep(0.5)
     gx, gy, _, _ = wb.geometry()
     menus = wb.open_menus()
@@ -395,12 +437,15 @@ def click_file_menu(wb):
     wb.activate()
     since = wb.mark()
     wb.click(20, 10)
-    wait_for(wb, lambda: wb.menus("File", since) and wb.open_menus(), 8, "the File menu to open")
+    wait_for(wb, lambda: wb.menus("File", since) and wb.open_menus(), WAIT, "File menu open")
 
 
 def escape_once(wb):
+    """Escape once; the menus still open when the menu had some seconds to close."""
     wb.key("Escape")
-    time.sleep(0.8)
+    end = time.time() + LOST
+    while time.time() < end and wb.open_menus():
+        time.sleep(0.1)
     wb.menus_after_escape = wb.open_menus()
 
 
@@ -410,78 +455,84 @@ ROWS = [
         reach=[ShowPane("Watch"), PopupMenu("watch", Item("Add/Remove Variables...")), Do(choose_watched)],
         expect=[Check(lambda wb: sorted(watch_rows(wb)) ==
                       [("N/A", "answer", "N/A"), ("N/A", "host", "N/A"), ("N/A", "sent", "N/A")],
-                      "the rows N/A host N/A, N/A sent N/A and N/A answer N/A")]),
-    Row("Watch: F10 three times shows the instance's rows with the values it has so far", "watch", timeout=20,
+                      "the rows N/A host N/A, N/A sent N/A and N/A answer N/A", seen_rows)]),
+    Row("Watch: F10 three times shows the instance's rows with the values it has so far", "watch",
         reach=[ShowPane("Watch"), Do(step), Do(step), Do(step), Do(say_rows, "the rows as shown")],
-        expect=[Check(host_read_in_instance_1, "rows of instance 1 for host, sent and answer; host 127.0.0.1")]),
-    Row("Watch: F5 to the end keeps the instance's rows with their last values", "watch", timeout=20,
+        expect=[Check(host_read_in_instance_1, "rows of instance 1 for host, sent and answer; host 127.0.0.1",
+                      seen_rows)]),
+    Row("Watch: F5 to the end keeps the instance's rows with their last values", "watch",
         reach=[ShowPane("Watch"), Do(run_to_end, "F5 until the run ends"), Do(say_rows, "the rows as shown")],
         expect=[Check(lambda wb: set(getattr(wb, "watch_at_end", {})) == {"host", "sent", "answer"} and
                       "127.0.0.1" in wb.watch_at_end["host"] and wb.watch_at_end["sent"] != "N/A",
-                      "the rows of instance 1 after the run's end, sent read")]),
+                      "the rows of instance 1 after the run's end, sent read",
+                      lambda wb: "the rows of instance 1 at the end %s" % getattr(wb, "watch_at_end", {}))]),
 
     # ---- D4: the recent-file entries after the first ----
-    Row("File > a later recent entry opens its flowchart", "recent", fresh=True, setup=two_flowcharts, timeout=20,
+    Row("File > a later recent entry opens its flowchart", "recent", fresh=True, setup=two_flowcharts,
         reach=[open_flowchart("second.qdl", r"^second\.qdl \[Marlowin\]$"), Menu("f", Item("*first.qdl"))],
         expect=[not_first_entry("first.qdl"), Window(r"^first\.qdl \[Marlowin\]$")]),
     Row("File > a later recent entry that names a capture imports it", "recent", fresh=True, setup=_capture,
-        timeout=40,
         reach=[Do(_capture.keep, "the capture made"), Do(rows_import._confirm_import, "the capture imported"),
                open_flowchart("other.qdl", r"^other\.qdl \[Marlowin\]$"),
                Menu("f", Item("*one.pcap")), Do(rows_import._confirm_import, "the import's windows confirmed")],
         expect=[not_first_entry("one.pcap"), Window(r"^Untitled \[Marlowin\]$")]),
 
     # ---- D5: Find Next from hit to hit ----
-    Row("Edit > Find Next, then F3, goes from block hit to block hit, each block shown", "find-next", timeout=20,
+    Row("Edit > Find Next, then F3, goes from block hit to block hit, each block shown", "find-next",
         reach=[Do(find_idle, "Edit > Find... Idle"), Focus("sheet"), visit_hits(by_menu)],
-        expect=[Check(went_round, "three hit blocks in turn, then the first again")]),
-    Row("After a click on the first hit line, F3 goes on to the next hits", "find-next", timeout=20,
+        expect=[Check(went_round, "three hit blocks in turn, then the first again", seen_visited)]),
+    Row("After a click on the first hit line, F3 goes on to the next hits", "find-next",
         reach=[Do(find_idle, "Edit > Find... Idle"), visit_hits(click_first_hit)],
-        expect=[Check(went_round, "three hit blocks in turn, then the first again")]),
+        expect=[Check(went_round, "three hit blocks in turn, then the first again", seen_visited)]),
 
     # ---- D6: the hits of Find in Files in an untitled flowchart ----
     Row("Find in Files in an untitled flowchart: hits with their number and cell; a double-click opens one",
-        "find-files", timeout=30,
+        "find-files",
         reach=[Keys("ctrl+n"), Do(untitled, "the untitled flowchart shows"), Menu("e", Item("Find in Files...")),
                fill_find_in_files("NTP", REPRO),
                Do(double_click_first_hit, "a double-click on the first hit")],
-        expect=[Check(hits_numbered_with_cells, "every hit line has its number (N) and its cell"),
+        expect=[Check(hits_numbered_with_cells, "every hit line has its number (N) and its cell",
+                      lambda wb: "the Output rows %s" % output_rows(wb)),
                 Window(r"^(NTP-Time-Poll|ntp-copy|new-two)\.qdl \[Marlowin\]$"),
                 Check(lambda wb: cell_point(wb.hit_cell) is not None and selected_block(wb) == cell_point(wb.hit_cell),
-                      "the hit's block is shown")]),
+                      "the hit's block is shown",
+                      lambda wb: "the hit's cell %r, the block selected %r" % (wb.hit_cell, selected_block(wb)))]),
 
     # ---- D9: a sheet named with "&" ----
     Row("Edit > Sheets > Add New Sheet 'Two & Three', then another: one '&' on its tab", "tabs",
         reach=[Menu("e", Item("Sheets"), Item("Add New Sheet")), sheet_name("^Enter sheet S2 name$", "Two & Three"),
                Menu("e", Item("Sheets"), Item("Add New Sheet")), sheet_name("^Enter sheet S3 name$", "Four")],
-        expect=[Check(lambda wb: tabs(wb)[1:] == ["S2: Two & Three", "S3: Four"], "the tabs S2: Two & Three, S3: Four")]),
+        expect=[tabs_are("S2: Two & Three", "S3: Four")]),
     Row("Edit > Sheets > Rename Sheet 'A & B' shows one '&' on its tab", "tabs",
         reach=[Menu("e", Item("Sheets"), Item("Rename Sheet")), sheet_name("^Enter sheet S3 name$", "A & B")],
-        expect=[Check(lambda wb: tabs(wb)[1:] == ["S2: Two & Three", "S3: A & B"],
-                      "the tabs S2: Two & Three, S3: A & B")]),
+        expect=[tabs_are("S2: Two & Three", "S3: A & B")]),
     Row("Undo and Redo of the rename keep one '&' on the tabs", "tabs",
-        reach=[Menu("e", Item("Undo")), Wait(0.8), Do(lambda wb: setattr(wb, "undone", tabs(wb)), "kept"),
-               Menu("e", Item("Redo")), Wait(0.8)],
-        expect=[Check(lambda wb: wb.undone[1:] == ["S2: Two & Three", "S3: Four"], "after Undo the tabs as before"),
-                Check(lambda wb: tabs(wb)[1:] == ["S2: Two & Three", "S3: A & B"], "after Redo the tab S3: A & B")]),
+        reach=[Menu("e", Item("Undo")), tabs_come_to("S2: Two & Three", "S3: Four"), Menu("e", Item("Redo"))],
+        expect=[Check(lambda wb: wb.undone[1:] == ["S2: Two & Three", "S3: Four"], "after Undo the tabs as before",
+                      lambda wb: "after Undo the tabs %s" % wb.undone),
+                tabs_are("S2: Two & Three", "S3: A & B")]),
 
     # ---- D10: the splash ----
     Row("Start-up: nothing of the program at the screen's corner before its window, one 'Loading' per line",
-        "splash", args=[], while_starting=corner_stays_empty, timeout=20,
+        "splash", args=[], while_starting=corner_stays_empty,
         reach=[],
-        expect=[Alive(), Check(progress_said_loading_once, "the splash's progress lines read \"Loading NAME...\"")]),
+        expect=[Alive(), Check(progress_said_loading_once, "the splash's progress lines read \"Loading NAME...\"",
+                               lambda wb: "the progress lines %s" % splash_lines(wb)[:6])]),
 
     # ---- D15: the Output button's drop-down ----
     Row("Toolbar: the Output button's drop-down opens under the button", "toolbar",
         reach=[Do(open_drop_down, "the Output button's arrow")],
         expect=[MenuItem("popup", r"Full \(.*", checked=True),
-                Check(drop_down_under_button, "the drop-down's left edge at the Output button's")],
+                Check(drop_down_under_button, "the drop-down's left edge at the Output button's",
+                      lambda wb: "the drop-down at %s, the button's icon at %s" % (
+                          getattr(wb, "drop_down", None), getattr(wb, "output_icon", None)))],
         cleanup=[CloseMenus()]),
 
     # ---- D16: Escape in a menu the mouse opened ----
     Row("Escape in the File menu opened by a click closes it and leaves the Output pane", "escape",
         reach=[Do(click_file_menu, "a click on File"), Do(escape_once, "Escape"), CloseMenus(), Menu("v")],
-        expect=[Check(lambda wb: not wb.menus_after_escape, "no menu open after Escape"),
+        expect=[Check(lambda wb: not wb.menus_after_escape, "no menu open after Escape",
+                      lambda wb: "menus open after Escape %s" % wb.menus_after_escape),
                 MenuItem("View", "Output", checked=True)],
         cleanup=[CloseMenus()]),
 ]
