@@ -171,6 +171,24 @@ class _Capture(rows_import._Setup):
 _capture = _Capture()
 
 
+def import_ended(wb):
+    """The flowchart of the import shows and no window of the import (its progress, its questions)
+    has been up for a moment: a menu key that comes while one of them holds the input is lost."""
+    wait_window(wb, r"^Untitled \[Marlowin\]$", "flowchart of the import")
+    quiet = None
+    end = time.time() + WAIT
+    while time.time() < end:
+        others = [t for t in wb.own_windows().values() if not re.search(r"\[Marlowin\]$", t)]
+        if others:
+            quiet = None
+        elif quiet is None:
+            quiet = time.time()
+        elif time.time() - quiet >= 1.5:
+            return
+        time.sleep(0.1)
+    raise StepError("windows of the import stay after %d s: %s" % (WAIT, sorted(wb.own_windows().values())))
+
+
 # --- Find Next and Find in Files -------------------------------------------------------------------
 
 def selected_block(wb):
@@ -473,7 +491,7 @@ ROWS = [
         expect=[not_first_entry("first.qdl"), Window(r"^first\.qdl \[Marlowin\]$")]),
     Row("File > a later recent entry that names a capture imports it", "recent", fresh=True, setup=_capture,
         reach=[Do(_capture.keep, "the capture made"), Do(rows_import._confirm_import, "the capture imported"),
-               open_flowchart("other.qdl", r"^other\.qdl \[Marlowin\]$"),
+               Do(import_ended, "the import ended"), open_flowchart("other.qdl", r"^other\.qdl \[Marlowin\]$"),
                Menu("f", Item("*one.pcap")), Do(rows_import._confirm_import, "the import's windows confirmed")],
         expect=[not_first_entry("one.pcap"), Window(r"^Untitled \[Marlowin\]$")]),
 
