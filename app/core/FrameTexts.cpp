@@ -36,3 +36,12 @@ int32_t ZuNextFocusCandidate(int32_t count, int32_t matched)
     if (matched < 0) return count > 1 ? 1 : 0;
     return (matched + 1) % count;
 }
+
+EZuEscapeAction ZuEscapeAction(const CZuEscapeState& s)
+{
+    if (s.menuOpen) return EZuEscapeAction::PassOn;
+    if (s.searching) return EZuEscapeAction::InterruptSearch;
+    if (!s.outputShown) return EZuEscapeAction::PassOn;
+    if (!s.focusInOutput) return EZuEscapeAction::HideOutput;
+    return s.hasSheet ? EZuEscapeAction::FocusSheet : EZuEscapeAction::PassOn;
+}

@@ -1,5 +1,5 @@
 // Texts and decisions of the main frame that need no window: the caption, the name Save Log
-// proposes, and where F6 moves the focus.
+// proposes, where F6 moves the focus and what Escape does.
 #pragma once
 
 #include "platform/String.h"
@@ -17,3 +17,22 @@ CString ZuSaveLogProposal(const CString& path, const CString& title);
 // one cyclically; with no focus the one after the first; -1 (nothing moves) when the focus is
 // elsewhere or there are no candidates.
 int32_t ZuNextFocusCandidate(int32_t count, int32_t matched);
+
+// Escape before the frame's other key handling.
+enum class EZuEscapeAction
+{
+    PassOn,          // the key goes on to the toolkit (an open menu closes with it)
+    InterruptSearch, // the running Find in Files stops; the key goes on as well
+    HideOutput,      // the Output bar hides; the key is consumed
+    FocusSheet,      // the sheet view takes the focus back; the key is consumed
+};
+struct CZuEscapeState
+{
+    bool menuOpen = false;    // a menu of the program shows (menu bar, context or drop-down menu)
+    bool searching = false;   // a Find in Files search runs and was not interrupted yet
+    bool outputShown = false; // the Output bar is visible
+    bool focusInOutput = false;
+    bool hasSheet = false; // a sheet view can take the focus
+};
+// A key meant for an open menu is the menu's: the frame's rule applies only while none shows.
+EZuEscapeAction ZuEscapeAction(const CZuEscapeState& state);

@@ -21,6 +21,7 @@ public:
     int32_t Execute(const CZuEngine::CExecuteArgs& args) override { return m_kernel.Execute(args); }
     bool IsRunFailed() override { return m_kernel.IsRunFailed(); }
     void* GetCurrentInstance(int32_t& createdOrEnded) override;
+    CZuEngine* GetScriptEngine() override { return &m_kernel; }
     CZuKernel& GetKernel() { return m_kernel; }
 
 private:

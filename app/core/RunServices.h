@@ -42,6 +42,9 @@ public:
     // Where the engine stands at a block: its current instance (none: null) and whether that
     // instance was created (1) or ended (2) at this block, else 0.
     virtual void* GetCurrentInstance(int32_t& createdOrEnded) = 0;
+    // The engine that runs the scripts, where the Watch pane reads the instances and their
+    // variables; none while there is none yet.
+    virtual CZuEngine* GetScriptEngine() { return nullptr; }
 };
 
 // The Output pane, the Watch pane and the Output bar.

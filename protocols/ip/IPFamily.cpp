@@ -25,7 +25,8 @@ void ShowRegistrationProgress(const char* pcoId)
     const std::string id = pcoId ? pcoId : "";
     if (id == g_lastShown) return;
     g_lastShown = id;
-    if (g_pSplash) g_pSplash(("Loading " + id).c_str());
+    // The display makes its line of the id ("Loading " and the id).
+    if (g_pSplash) g_pSplash(id.c_str());
 }
 
 ZuNWKBuilderFn g_builders[static_cast<int>(ZuNWKBuilder::count)] = {};

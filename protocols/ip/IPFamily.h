@@ -29,12 +29,13 @@ CZuDTDStruct* ZuGetIPFullSocketAddressType();
 // The IP protocol number type of the "Protocol" and "Next Header" members; null before the step.
 CZuDTDInteger* ZuGetIPProtocolNumberType();
 
-// The start-up display of the protocol set-up: while the IP family is built it shows "Loading "
-// and the id of the PCO at which a type is being registered, only when that id changes.
-using ZuIPSplashTextFn = void (*)(const char* text);
+// The start-up display of the protocol set-up: while the IP family is built it is called with the
+// id of the PCO at which a type is being registered, only when that id changes (the display shows
+// "Loading " and the id).
+using ZuIPSplashTextFn = void (*)(const char* pcoId);
 void ZuSetIPSplashTextHook(ZuIPSplashTextFn fn);
-// The registration-progress callback of the protocol builders: shows "Loading " and the id of the
-// PCO at which a type is being registered, only when that id changes.
+// The registration-progress callback of the protocol builders: hands the id of the PCO at which a
+// type is being registered to the start-up display, only when that id changes.
 void ZuShowIPRegistrationProgress(const char* pcoId);
 
 // The IP part of the network provider: the handles of the PCOs made by the construction step,

@@ -48,4 +48,34 @@ TEST(FrameTexts, F6Cycle)
         EXPECT_EQ(ZuNextFocusCandidate(c.count, c.matched), c.expected) << c.count << " " << c.matched;
 }
 
+TEST(FrameTexts, EscapeLeavesAnOpenMenuItsKey)
+{
+    using A = EZuEscapeAction;
+    struct Case
+    {
+        bool menu, searching, shown, inOutput, sheet;
+        A expected;
+    } cases[] = {
+        // A menu shows: the key closes it, whatever else holds.
+        {true, false, true, false, true, A::PassOn},
+        {true, false, true, true, true, A::PassOn},
+        {true, true, true, false, true, A::PassOn},
+        // No menu: the frame's rule.
+        {false, true, true, false, true, A::InterruptSearch},
+        {false, false, true, false, true, A::HideOutput},
+        {false, false, true, true, true, A::FocusSheet},
+        {false, false, true, true, false, A::PassOn},
+        {false, false, false, false, true, A::PassOn},
+    };
+    for (const Case& c : cases) {
+        CZuEscapeState s;
+        s.menuOpen = c.menu;
+        s.searching = c.searching;
+        s.outputShown = c.shown;
+        s.focusInOutput = c.inOutput;
+        s.hasSheet = c.sheet;
+        EXPECT_EQ(ZuEscapeAction(s), c.expected) << c.menu << c.searching << c.shown << c.inOutput << c.sheet;
+    }
+}
+
 } // namespace

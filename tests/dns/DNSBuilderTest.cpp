@@ -37,8 +37,8 @@ TEST(DNSBuilder, DNSOnlyNarrowingKeepsTheFourPCOs)
     CPr_DNS* dns = ZuGetDNSProvider();
     ASSERT_NE(dns, nullptr);
     EXPECT_EQ(reg.FindPCO("DNS"), dns->m_pDNS);
-    // One "Loading" line each time the PCO of the registered type changes.
-    for (const char* line : {"Loading DNS", "Loading LLMNR", "Loading mDNS"})
+    // The display is told the PCO each time the PCO of the registered type changes.
+    for (const char* line : {"DNS", "LLMNR", "mDNS"})
         EXPECT_NE(std::find(g_shown.begin(), g_shown.end(), line), g_shown.end()) << line;
 }
 

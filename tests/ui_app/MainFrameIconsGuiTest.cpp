@@ -98,4 +98,27 @@ TEST(MainFrameIconsGui, TheWatchBarFollowsTheOutputBar)
     Pump(app);
 }
 
+TEST(MainFrameIconsGui, TheWatchPaneReadsTheEngineThatRunsTheScripts)
+{
+    // The program's own engine, made on first use, stands in front of the kernel: the Watch pane
+    // reaches the kernel through it (its instances and their variables).
+    CZuApp* app = ZuGuiTestApp();
+    app->SetEngine(nullptr);
+    ZuRegisterOutputPane();
+    auto* frame = new CZuMainFrame("Marlowin", 1);
+    frame->Show();
+    Pump(app);
+    CZuWatch* watch = ZuWatchOf(frame->GetDockManager().GetPane("Watch").window);
+    ASSERT_NE(watch, nullptr);
+    app->GetDriver().GetEngine().ResetEventCounter();
+    CZuEngine* engine = app->GetDriver().GetEngine().GetScriptEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(watch->Source().m_engine(), engine);
+    EXPECT_TRUE(watch->Source().Instances().empty());
+    frame->Destroy();
+    ZuRegisterPane(EZuPane::Output, {});
+    ZuRegisterPane(EZuPane::Watch, {});
+    Pump(app);
+}
+
 } // namespace

@@ -203,7 +203,10 @@ TEST_F(ShellCommandsGui, FindInFilesListsItsHitsInTheOutputPane)
     const auto r = ZuFindInFilesWithValues(*g_app, *m_frame, v);
     Pump();
     EXPECT_EQ(r.hits, 2);
-    const auto rows = Rows();
+    // The hits keep their numbers (column "N"), as the error line of the unreadable file has its.
+    int numbered = 0;
+    const auto rows = Rows(&numbered);
+    EXPECT_EQ(numbered, 3);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], "Searching for text 'ab'. Press 'Esc' to interrupt...");
     std::vector<std::string> middle(rows.begin() + 1, rows.begin() + 4);
@@ -214,6 +217,34 @@ TEST_F(ShellCommandsGui, FindInFilesListsItsHitsInTheOutputPane)
     EXPECT_EQ(middle[2], "Line 4: last ab");
     EXPECT_EQ(rows[5], "2 occurrence(s) in 1 files have been found");
     EXPECT_FALSE(g_app->GetDriver().m_bSearching);
+}
+
+TEST_F(ShellCommandsGui, FindInFilesListsFlowchartHitsWithTheirCells)
+{
+    std::filesystem::copy_file(std::string(PROJECT_EXAMPLES) + "/NTP-Time-Poll.qdl", P("poll.qdl"));
+    CZuFindInFilesState v;
+    v.findText = "Idle";
+    v.fileMask = "*.qdl";
+    v.lastFolder = m_dir.c_str();
+    const auto r = ZuFindInFilesWithValues(*g_app, *m_frame, v);
+    Pump();
+    ASSERT_GT(r.hits, 0);
+    auto* bar = dynamic_cast<CZuLogBar*>(m_frame->GetDockManager().GetPane("Output").window);
+    ASSERT_TRUE(bar && bar->GetLog());
+    CZuLog* log = bar->GetLog();
+    const int n = log->Core().GetColumnIndex("N"), cell = log->Core().GetColumnIndex("Cell");
+    ASSERT_GE(cell, 0);
+    int hits = 0;
+    for (HTREEITEM row = log->GetTreeView()->Tree().GetRootItem(); row; row = row->next) {
+        if (log->GetColumnText(row, n).IsEmpty()) continue;
+        ++hits;
+        EXPECT_NE(std::string(log->GetColumnText(row, cell).GetString()).rfind("S1:", 0), std::string::npos)
+            << row->text.GetString();
+        // The hit names its file, so a double-click opens it.
+        const std::string path = log->Core().GetSourceLocation(row).path.GetString();
+        EXPECT_TRUE(path.size() >= 8 && path.compare(path.size() - 8, 8, "poll.qdl") == 0) << path;
+    }
+    EXPECT_EQ(hits, r.hits);
 }
 
 // Presses Find in the Find in Files dialog once it is up.

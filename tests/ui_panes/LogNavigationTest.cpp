@@ -1,7 +1,8 @@
 // The way from an Output line to its script over a recording application: Open Script's state
 // and text, its error for a path that does not resolve, the line's cell shown only in the open
-// flowchart, F4 opening the line's file, and the double-click on an error (asks first) and a
-// located message (opens at once); other rows are not consumed.
+// flowchart, F4 opening the line's file, Find Next going from block hit to block hit, and the
+// double-click on an error (asks first) and a located message (opens at once); other rows are not
+// consumed.
 #include "ui/panes/model/LogNavigation.h"
 #include "LogPaneFixture.h"
 
@@ -172,6 +173,52 @@ TEST_F(LogNavigation, NextTraceLineOpensTheLinesFileUnlessOpeningFails)
     app.calls.clear();
     nav.GoToRow(row);
     EXPECT_EQ(app.calls, (std::vector<std::string>{"open " + part, "cell S1:B-03"}));
+}
+
+TEST_F(LogNavigation, FindNextGoesFromBlockHitToBlockHitAndShowsEach)
+{
+    // A search's listing: a heading, two hits in the open flowchart (no file of their own), one
+    // in another flowchart, the result line; none of them has a script line.
+    pane.core.AddMessage("Searching for text 'Idle'...", 2, CZuScriptPos(), -1, CString(), true, false, -1, -1, -1);
+    pane.core.AddMessage("Idle", 0, CZuScriptPos(CZuSDLCellCoords(0, 0, 0), -1), 1, CString(), true, false, -1, -1, -1);
+    pane.core.AddMessage("Idle again", 0, CZuScriptPos(CZuSDLCellCoords(0, 0, 7), -1), 2, CString(), true, false, -1,
+                         -1, -1);
+    pane.core.AddMessage("Idle", 0, CZuScriptPos(CZuSDLCellCoords(1, 3, 4), -1), 3, part.c_str(), true, true, -1, -1,
+                         -1);
+    pane.core.AddMessage("3 occurrence(s) have been found", 0, CZuScriptPos(), -1, CString(), true, false, -1, -1, -1);
+    const std::vector<HTREEITEM> rows = pane.TopRows();
+    ASSERT_EQ(rows.size(), 5u);
+    // F4's rule finds no script line here.
+    EXPECT_EQ(pane.core.GoToNextTraceLine(), nullptr);
+    std::vector<HTREEITEM> visited;
+    for (int i = 0; i < 4; ++i) {
+        HTREEITEM row = pane.core.GoToNextLocatedLine();
+        visited.push_back(row);
+        EXPECT_EQ(pane.tree.Tree().GetCaret(), row);
+        nav.GoToLocatedRow(row);
+    }
+    EXPECT_EQ(visited, (std::vector<HTREEITEM>{rows[1], rows[2], rows[3], rows[1]}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"cell S1:A-01", "cell S1:A-08", "open " + part, "cell S2:D-05",
+                                                   "open " + main, "cell S1:A-01"}));
+    // From a line the user chose the next hit follows it.
+    pane.tree.SetCaretKeepSelection(rows[2]);
+    EXPECT_EQ(pane.core.GoToNextLocatedLine(), rows[3]);
+}
+
+TEST_F(LogNavigation, FindNextInAFlowchartWithoutAFileShowsItsOwnBlocks)
+{
+    pane.core.StartSession(true, CString(), false);
+    app.open = CString();
+    pane.core.AddMessage("Idle", 0, CZuScriptPos(CZuSDLCellCoords(0, 0, 0), -1), 1, CString(), true, false, -1, -1, -1);
+    nav.GoToLocatedRow(pane.core.GoToNextLocatedLine());
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"cell S1:A-01"}));
+    // Without a block hit the selection goes and nothing is shown.
+    pane.core.Clear();
+    pane.core.AddMessage("Cannot find text 'x'", 0, CZuScriptPos(), -1, CString(), true, false, -1, -1, -1);
+    app.calls.clear();
+    EXPECT_EQ(pane.core.GoToNextLocatedLine(), nullptr);
+    nav.GoToLocatedRow(nullptr);
+    EXPECT_TRUE(app.calls.empty());
 }
 
 } // namespace

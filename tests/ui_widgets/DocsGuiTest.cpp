@@ -173,6 +173,65 @@ TEST_F(DocsGui, RecentFilesShowFullPathsAndRoundTrip)
     list.RemoveMenu(&menu);
 }
 
+TEST_F(DocsGui, EveryRecentEntryCarriesItsOwnCommand)
+{
+    // Program ids at or above the toolkit's limit get reserved toolkit ids as they are first
+    // asked for: those of neighbouring commands are not neighbours there.
+    ZuToWxId(61150);
+    CRecentFileListWithFullPaths list(61100, "Recent File List Ids", "File%d", 16);
+    ZuToWxId(61151);
+    wxMenu menu;
+    menu.Append(ZuToWxId(61100), "Recent File");
+    list.UseMenu(&menu);
+    for (int i = 0; i < 3; ++i)
+        list.AddFileToHistory(wxString::Format("/w/f%d.qdl", i));
+    ASSERT_EQ(menu.GetMenuItemCount(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        wxMenuItem* item = menu.FindItemByPosition(i);
+        EXPECT_EQ(ZuFromWxId(item->GetId()), 61100u + i) << i;
+        EXPECT_EQ(item->GetItemLabel(), list.GetHistoryFile(i));
+    }
+    // Fewer entries: the list's items go, no other item with them.
+    menu.Append(ZuToWxId(61151), "Other");
+    list.RemoveFileFromHistory(0);
+    EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+    EXPECT_NE(menu.FindItem(ZuToWxId(61151)), nullptr);
+    EXPECT_EQ(menu.FindItem(ZuToWxId(61102)), nullptr);
+    list.RemoveMenu(&menu);
+}
+
+TEST_F(DocsGui, AnAnimationStartedOffTheScreenPlaysOnceItShows)
+{
+    // The toolkit draws each frame straight into the window: one the screen does not show yet
+    // would put it at the screen's corner, so no frame is drawn before the window shows.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Animation", wxPoint(200, 200), wxSize(80, 80));
+    auto* image = new CAnimatedImage;
+    ASSERT_TRUE(image->Create(frame, wxID_ANY, wxPoint(10, 10), wxSize(20, 20)));
+    ASSERT_TRUE(image->LoadFromResource(IDR_SPLASH_ANIMATION, "GIF"));
+    EXPECT_TRUE(image->StartAnimation());
+    EXPECT_TRUE(image->IsAnimating());
+    Settle(150);
+    EXPECT_FALSE(image->IsPlaying());
+    frame->Show();
+    // The program's event loop idles in between.
+    for (int i = 0; i < 40 && !image->IsPlaying(); ++i) {
+        Settle(50);
+        App().ProcessIdle();
+    }
+    EXPECT_TRUE(image->IsPlaying());
+    // Stopped before it ever showed: it does not start later.
+    image->StopAnimation();
+    frame->Hide();
+    EXPECT_TRUE(image->StartAnimation());
+    image->StopAnimation();
+    frame->Show();
+    Settle(150);
+    App().ProcessIdle();
+    EXPECT_FALSE(image->IsAnimating());
+    frame->Destroy();
+    Settle(50);
+}
+
 TEST_F(DocsGui, AnimatedImagePlaysStopsAndStartsAgain)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Animation");

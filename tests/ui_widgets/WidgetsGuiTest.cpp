@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 #include <filesystem>
+#include <vector>
 
 class AppGui : public GuiTest
 {
@@ -192,6 +193,41 @@ TEST_F(ImagesGui, ToolbarKeepsThreeListsInStep)
     EXPECT_EQ(bar->GetCommandImage(1), -1);
     EXPECT_EQ(bar->GetCommandIcon(33094), 138u);
     EXPECT_EQ(bar->GetToolsCount(), 3u);
+    frame->Destroy();
+}
+
+TEST_F(ImagesGui, ToolbarItemsHaveThePlacesTheToolkitGaveThem)
+{
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "toolbar items", wxDefaultPosition, wxSize(500, 200));
+    auto* bar = new CToolBarEx;
+    ASSERT_TRUE(bar->CreateWithImages(frame, wxSize(24, 24), 0));
+    bar->AddButton(33094, 138, "One", TRUE);
+    bar->AddButton(33095, 312, "Two", FALSE);
+    bar->AddSeparatorButton();
+    bar->AddButton(33096, 138, "Three", FALSE, TBBS_DROPDOWN);
+    bar->ApplyImageLists();
+    frame->SetToolBar(bar);
+    frame->Show();
+    for (int i = 0; i < 20 && bar->GetItemRect(3).IsEmpty(); ++i)
+        Settle(50);
+    std::vector<wxRect> rects;
+    for (int i = 0; i < 4; ++i)
+        rects.push_back(bar->GetItemRect(i));
+    // Side by side from the left; the buttons hold their images and more, the drop-down button
+    // its arrow too.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(rects[size_t(i)].IsEmpty()) << i;
+        if (i > 0) {
+            EXPECT_GE(rects[size_t(i)].x, rects[size_t(i - 1)].GetRight()) << i;
+        }
+    }
+    EXPECT_GT(rects[0].width, 24);
+    EXPECT_GE(rects[0].height, 24);
+    EXPECT_GT(rects[3].width, rects[1].width);
+    // Sums of the image sizes fall short of where the last button is.
+    EXPECT_GT(rects[3].x, 3 * 24 + bar->GetToolSeparation());
+    EXPECT_TRUE(bar->GetItemRect(4).IsEmpty());
+    EXPECT_TRUE(bar->GetItemRect(-1).IsEmpty());
     frame->Destroy();
 }
 

@@ -21,9 +21,10 @@
 
 #include <chrono>
 
-CZuLogBar* CZuLogListing::Bar() const
+CZuLog* CZuLogListing::Log() const
 {
-    return dynamic_cast<CZuLogBar*>(wxWindow::FindWindowById(kZuOutputBarId, &m_frame));
+    // The frame knows its Output pane; the bar's own window id is the toolkit's, not the bar id.
+    return m_frame.GetOutputLog();
 }
 
 void CZuLogListing::StartSession(const CString& documentPath)
@@ -35,7 +36,7 @@ void CZuLogListing::StartSession(const CString& documentPath)
 void CZuLogListing::ShowBar()
 {
     m_frame.GetRunOutput().ShowBar();
-    if (CZuLogBar* bar = Bar()) bar->Refresh();
+    if (CZuLog* log = Log()) log->Refresh();
 }
 
 void CZuLogListing::AddLine(const CZuFindLine& l)
@@ -46,13 +47,13 @@ void CZuLogListing::AddLine(const CZuFindLine& l)
                       0, 0, l.file, -1, -1, -1);
         return;
     }
-    CZuLogBar* bar = Bar();
-    if (!bar || !bar->GetLog()) {
+    CZuLog* log = Log();
+    if (!log) {
         m_frame.GetRunOutput().AddMessage(l.text, l.type);
         return;
     }
-    bar->GetLog()->AddMessage(l.text, l.type, l.pos, l.number, l.file, true, !l.file.IsEmpty(), l.line, l.firstColumn,
-                              l.lastColumn);
+    log->AddMessage(l.text, l.type, l.pos, l.number, l.file, true, !l.file.IsEmpty(), l.line, l.firstColumn,
+                    l.lastColumn);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 class CZuApp;
 class CZuMainFrame;
-class CZuLogBar;
+class CZuLog;
 
 // The listing lines of Find in Files and the batch recompile in the Output pane: each with its
 // hit number, file, line and columns (a double click opens the hit).
@@ -19,7 +19,7 @@ public:
     void AddLine(const CZuFindLine& line) override;
 
 private:
-    CZuLogBar* Bar() const;
+    CZuLog* Log() const;
     CZuMainFrame& m_frame;
 };
 

@@ -103,9 +103,10 @@ void InstallWatchServices(CZuWatch& watch)
 {
     CZuEngineWatchSource& source = watch.Source();
     source.m_engine = []() -> CZuEngine* {
+        // The run driver's engine may stand in front of the kernel (the program's own engine is
+        // made on first use): it names the engine that runs the scripts.
         CZuApp* app = ZuGetApp();
-        auto* kernel = app ? dynamic_cast<CZuKernelRunEngine*>(&app->GetDriver().GetEngine()) : nullptr;
-        return kernel ? &kernel->GetKernel() : nullptr;
+        return app ? app->GetDriver().GetEngine().GetScriptEngine() : nullptr;
     };
     source.m_runActive = [] {
         CZuApp* app = ZuGetApp();

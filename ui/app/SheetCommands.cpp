@@ -123,15 +123,9 @@ void InstallOutputHooks(ZuSheetCommandHooks& h)
         return bar && bar->GetLog() && !bar->GetLog()->IsEmpty();
     };
     h.findNext = [] {
+        // The hits of a search are lines with a block's place (no script line): the next of them.
         CZuLogBar* bar = OutputBar();
-        if (!bar || !bar->GetLog()) return;
-        CZuLogCore& core = bar->GetLog()->Core();
-        HTREEITEM row = core.GoToNextTraceLine();
-        bar->GetLog()->Refresh(false);
-        if (!row) return;
-        const CZuScriptLocation place = core.GetSourceLocation(row);
-        if (CZuViewSDLSheet* sheet = ZuGetSheetView(); sheet && place.path.IsEmpty() && !place.cell.IsNull())
-            sheet->ShowCell(place.cell);
+        if (bar && bar->GetLog()) bar->GetLog()->GoToNextLocatedLine();
     };
     h.showFollowUps = [](const CString& path, const std::vector<CZuFollowUpLine>& lines) {
         CZuLogBar* bar = OutputBar();

@@ -3,6 +3,7 @@
 #include "app/core/ProductInfo.h"
 #include "protocols/ip/IPFamily.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/MessageBox.h"
@@ -117,8 +118,10 @@ void ZuSplashProgress(const char* name)
 {
     if (!g_splash || g_splash->m_nProgressLine < 0 || g_lastProgress == name) return;
     g_lastProgress = name;
-    g_splash->SetText(g_splash->m_nProgressLine, CString("Loading ") + name + "...");
+    const CString line = CString("Loading ") + name + "...";
+    g_splash->SetText(g_splash->m_nProgressLine, line);
     g_splash->Update();
+    if (ZuUiTraceOn()) ZuUiTrace("splash", {{"text", line.GetString()}});
 }
 
 CSplashScreenEx::CSplashScreenEx(bool autoDelete) : m_bAutoDelete(autoDelete), m_timer(this)

@@ -67,6 +67,7 @@ public:
         where = 0;
         return m_engine ? m_engine->GetCurrentInstance(where) : nullptr;
     }
+    CZuEngine* GetScriptEngine() override { return m_engine ? m_engine->GetScriptEngine() : nullptr; }
 
 private:
     CZuKernelRunEngine& Get()

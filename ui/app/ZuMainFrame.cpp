@@ -65,6 +65,37 @@ const CBar* FindBar(int32_t id)
     return nullptr;
 }
 
+} // namespace
+
+// The menus of the program that show now: each opens and closes with the toolkit's menu events,
+// whichever window opened it (the menu bar, a pane's context menu, a drop-down).
+class CZuMainFrame::COpenMenus : public wxEventFilter
+{
+public:
+    COpenMenus() { wxEvtHandler::AddFilter(this); }
+    ~COpenMenus() override { wxEvtHandler::RemoveFilter(this); }
+    COpenMenus(const COpenMenus&) = delete;
+    COpenMenus& operator=(const COpenMenus&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_MENU_OPEN || type == wxEVT_MENU_CLOSE) {
+            wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+            if (type == wxEVT_MENU_OPEN)
+                m_open.insert(menu);
+            else
+                m_open.erase(menu);
+        }
+        return Event_Skip;
+    }
+    bool AnyOpen() const { return !m_open.empty(); }
+
+private:
+    std::set<wxMenu*> m_open;
+};
+
+namespace {
+
 // The profile value of the docking layout (the docking manager's own text).
 constexpr const char* kDockingValue = "Layout";
 constexpr const char* kPlacementValue = "Layout";
@@ -81,6 +112,7 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
       m_strTitle(title)
 {
     g_mainFrame = this;
+    m_menus = std::make_unique<COpenMenus>();
     m_aui.SetManagedWindow(this);
     BuildMenus();
     m_pToolBar = new CZuToolBar(this);
@@ -600,18 +632,14 @@ void CZuMainFrame::OnOutputDropDown(wxCommandEvent&)
         for (wxMenuItem* item : levels->GetSubMenu()->GetMenuItems())
             if (!item->IsSeparator()) menu.AppendCheckItem(item->GetId(), item->GetItemLabel());
     if (!menu.GetMenuItemCount()) return;
-    // Below the Output button, its left edge at the button's.
-    wxPoint at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(0, m_pToolBar->GetSize().GetHeight())));
-    if (wxToolBarToolBase* tool = m_pToolBar->FindById(ZuToWxId(ZuFrameCmd::OutputBar))) {
-        const int index = m_pToolBar->GetToolPos(tool->GetId());
-        int x = 0;
-        for (int i = 0; i < index; ++i) {
-            const wxToolBarToolBase* t = m_pToolBar->GetToolByPos(i);
-            x += t && t->IsSeparator() ? m_pToolBar->GetToolSeparation() : m_pToolBar->GetToolSize().GetWidth();
-        }
-        at = ScreenToClient(m_pToolBar->ClientToScreen(wxPoint(x, m_pToolBar->GetSize().GetHeight())));
+    // Below the Output button, its left edge at the button's: where the toolkit placed the button
+    // (its buttons are wider than their images, by the theme's padding).
+    const wxRect button = m_pToolBar->GetItemRect(m_pToolBar->GetToolPos(ZuToWxId(ZuFrameCmd::OutputBar)));
+    if (button.IsEmpty()) {
+        PopupMenu(&menu);
+        return;
     }
-    PopupMenu(&menu, at);
+    PopupMenu(&menu, ScreenToClient(m_pToolBar->ClientToScreen(button.GetBottomLeft() + wxPoint(0, 1))));
 }
 
 void CZuMainFrame::OnSaveLog(wxCommandEvent&)
@@ -716,26 +744,21 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
     }
     if (key == WXK_ESCAPE && mods == wxMOD_NONE) {
         CZuApp* app = ZuGetApp();
-        if (app && app->GetDriver().m_bSearching && !app->GetDriver().m_bSearchInterrupt) {
-            app->GetDriver().m_bSearchInterrupt = TRUE;
-            event.Skip();
-            return;
-        }
-        if (IsBarShown(ZuFrameCmd::OutputBar)) {
-            wxWindow* output = PaneWindow(ZuFrameCmd::OutputBar);
-            wxWindow* focus = wxWindow::FindFocus();
-            bool inOutput = false;
-            for (wxWindow* w = focus; w && w != this; w = w->GetParent())
-                if (w == output) inOutput = true;
-            if (!inOutput) {
-                ShowBar(ZuFrameCmd::OutputBar, false);
-                return;
-            }
-            // The sheet view takes the focus back.
-            if (wxWindow* sheet = SheetCandidate()) {
-                sheet->SetFocus();
-                return;
-            }
+        CZuEscapeState state;
+        // A menu that the mouse opened leaves the keyboard focus here: its Escape comes this way.
+        state.menuOpen = m_menus && m_menus->AnyOpen();
+        state.searching = app && app->GetDriver().m_bSearching && !app->GetDriver().m_bSearchInterrupt;
+        state.outputShown = IsBarShown(ZuFrameCmd::OutputBar);
+        wxWindow* output = PaneWindow(ZuFrameCmd::OutputBar);
+        for (wxWindow* w = wxWindow::FindFocus(); w && w != this; w = w->GetParent())
+            if (w == output) state.focusInOutput = true;
+        wxWindow* sheet = SheetCandidate();
+        state.hasSheet = sheet != nullptr;
+        switch (ZuEscapeAction(state)) {
+        case EZuEscapeAction::InterruptSearch: app->GetDriver().m_bSearchInterrupt = TRUE; break;
+        case EZuEscapeAction::HideOutput: ShowBar(ZuFrameCmd::OutputBar, false); return;
+        case EZuEscapeAction::FocusSheet: sheet->SetFocus(); return;
+        case EZuEscapeAction::PassOn: break;
         }
         event.Skip();
         return;

@@ -13,6 +13,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
+
 class CZuLineLogPane;
 class CZuLog;
 class CZuStatusBar;
@@ -114,6 +116,8 @@ private:
     wxWindow* PaneWindow(int32_t barId);
     wxWindow* SheetCandidate();
 
+    class COpenMenus;
+    std::unique_ptr<COpenMenus> m_menus;
     wxAuiManager m_aui;
     CZuMenuIconizer m_iconizer;
     IWZControlImpl m_wzControl;

@@ -92,11 +92,12 @@ void CZuViewSDLSheet::RebuildSheetTabs()
     for (int32_t i = 0; i < count; ++i) {
         const wxString text = wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString());
         if (i < m_tabs->GetTabCount())
-            m_tabs->GetTabControl()->SetPageText(size_t(i), text);
+            m_tabs->SetTabText(i, text);
         else
             m_tabs->InsertTab(i, text);
     }
     SelectSheet(std::min(keep, count - 1));
+    if (ZuUiTraceOn() && IsShownOnScreen()) TraceShown();
 }
 
 void CZuViewSDLSheet::SelectSheet(int index)
@@ -534,7 +535,8 @@ void CZuViewSDLSheet::OnPaint(wxPaintEvent&)
 void CZuViewSDLSheet::TraceShown()
 {
     // What the sheet shows now, for the acceptance suite: where the client lies on the screen, the
-    // zoom, scroll and centring, and the sheet's blocks, selection, breakpoints and connectors.
+    // zoom, scroll and centring, the sheet's blocks, selection, breakpoints and connectors, and
+    // the texts of the tabs.
     const CZuSDLSheet* sheet = GetSheet();
     if (!sheet || !m_doc) return;
     const wxPoint at = ClientToScreen(wxPoint(0, 0));
@@ -554,6 +556,10 @@ void CZuViewSDLSheet::TraceShown()
     int32_t links = 0;
     for (BYTE b : sheet->m_LinkMap)
         links += (b & 3) != 0;
+    // The tabs' texts as they show, one after another with "|" between.
+    std::string tabs;
+    for (int i = 0; m_tabs && i < m_tabs->GetTabCount(); ++i)
+        tabs += (i ? "|" : "") + std::string(m_tabs->GetTabText(i).utf8_str());
     const std::vector<std::pair<const char*, std::string>> fields = {
         {"x", std::to_string(at.x)},
         {"y", std::to_string(at.y)},
@@ -570,6 +576,7 @@ void CZuViewSDLSheet::TraceShown()
         {"breakpoints", breakpoints},
         {"links", std::to_string(links)},
         {"junctions", std::to_string(sheet->m_Intersections.GetSize())},
+        {"tabs", tabs},
     };
     std::string key;
     for (const auto& f : fields) {

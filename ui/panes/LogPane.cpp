@@ -7,6 +7,7 @@
 #include "ui/panes/model/LogContextMenu.h"
 #include "ui/panes/model/LogSteps.h"
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/trees/TreeClipboard.h"
 
@@ -168,6 +169,13 @@ void CZuLog::GoToNextTraceLine()
     HTREEITEM row = m_core->GoToNextTraceLine();
     Repaint();
     if (auto nav = MakeNavigation()) nav->GoToRow(row);
+}
+
+void CZuLog::GoToNextLocatedLine()
+{
+    HTREEITEM row = m_core->GoToNextLocatedLine();
+    Repaint();
+    if (auto nav = MakeNavigation()) nav->GoToLocatedRow(row);
 }
 
 namespace {
@@ -386,6 +394,38 @@ void CZuLog::Repaint()
 {
     Tree()->Sync();
     Refresh(false);
+    if (ZuUiTraceOn()) TraceRows();
+}
+
+void CZuLog::TraceRows()
+{
+    // The first top-level rows as the pane shows them, for the acceptance suite: where each row's
+    // text lies on the screen (its middle; -1 when out of sight) and its "N", "Cell" and event
+    // texts, rows apart by ";".
+    constexpr int kTracedRows = 60;
+    const int n = m_core->GetColumnIndex("N"), cell = m_core->GetColumnIndex("Cell");
+    const bool shown = Tree()->IsShownOnScreen();
+    std::string rows;
+    int count = 0;
+    for (HTREEITEM item = Tree()->Tree().GetRootItem(); item && count < kTracedRows; item = item->next, ++count) {
+        RECT r{};
+        int x = -1, y = -1;
+        if (shown && Tree()->Tree().GetItemRect(item, &r, true) && r.bottom > 0 && r.top < Tree()->GetClientSize().y) {
+            // The tree draws its labels in its own column, after the columns before it.
+            const int left = GetTreeColumnLeft();
+            const wxPoint at = Tree()->ClientToScreen(wxPoint(left + (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            x = at.x;
+            y = at.y;
+        }
+        CString text = item->text;
+        text.Replace(";", ",");
+        if (!rows.empty()) rows += ';';
+        rows += std::to_string(x) + "|" + std::to_string(y) + "|" + (n >= 0 ? GetColumnText(item, n).GetString() : "") +
+                "|" + (cell >= 0 ? GetColumnText(item, cell).GetString() : "") + "|" + text.GetString();
+    }
+    if (rows == m_strTraced) return;
+    m_strTraced = rows;
+    ZuUiTrace("output", {{"rows", rows}});
 }
 
 void CZuLog::StartSession(bool flowchart, const CString& scriptPath, bool applyFilter)

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <string>
 
 class wxAuiManager;
 class CZuLog;
@@ -84,6 +85,8 @@ public:
     void OnUserCaretMoved(HTREEITEM row);
     // F4: the next line with a script line selected and its place shown.
     void GoToNextTraceLine();
+    // The sheet's Find Next: the next line with a block's place selected and its block shown.
+    void GoToNextLocatedLine();
 
     CString GetColumnText(HTREEITEM item, int column) override { return m_core->GetColumnText(item, column); }
     int GetColumnImage(HTREEITEM item, int column, BOOL right) override
@@ -102,6 +105,7 @@ private:
     void BindCommands();
     void PlaceCheckBox();
     void Repaint();
+    void TraceRows();
 
     std::unique_ptr<CZuLogCore> m_core;
     CZuMsgSeqDataTypeImageList m_images;
@@ -109,6 +113,7 @@ private:
     std::unique_ptr<wxImageList> m_headerImages;
     wxCheckBox* m_pScroll = nullptr;
     wxFont m_font;
+    std::string m_strTraced;
 };
 
 // The docking bar of the Output pane.

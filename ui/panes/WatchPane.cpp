@@ -8,6 +8,7 @@
 #include "ui/panes/model/HeaderControls.h"
 #include "ui/panes/model/LogContextMenu.h"
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/UiTrace.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/model/IconRegistry.h"
 
@@ -265,6 +266,22 @@ void CZuWatch::Repaint()
 {
     Tree()->Sync();
     Refresh(false);
+    if (ZuUiTraceOn()) TraceRows();
+}
+
+void CZuWatch::TraceRows()
+{
+    // The top-level rows as the pane shows them, for the acceptance suite: each row's instance,
+    // name and value, rows apart by ";".
+    std::string rows;
+    for (HTREEITEM item = Tree()->Tree().GetRootItem(); item; item = item->next) {
+        if (!rows.empty()) rows += ';';
+        rows += std::string(GetColumnText(item, 0).GetString()) + "|" + item->text.GetString() + "|" +
+                GetColumnText(item, 2).GetString();
+    }
+    if (rows == m_strTraced) return;
+    m_strTraced = rows;
+    ZuUiTrace("watch", {{"rows", rows}});
 }
 
 void CZuWatch::BringLastWrittenIntoView()

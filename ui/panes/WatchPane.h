@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CZuLog;
 class CZuWatch;
@@ -96,6 +97,7 @@ private:
     // The columns widened to fit the top-level rows and their values.
     void WidenToFit();
     void Repaint();
+    void TraceRows();
     void BringLastWrittenIntoView();
     void BindCommands();
     void OnDoubleClick(wxMouseEvent& e);
@@ -112,6 +114,7 @@ private:
     wxFont m_font;
     wxWeakRef<CZuLog> m_pLog;
     bool m_bAutoScroll = true;
+    std::string m_strTraced;
 };
 
 // The docking bar of the Watch pane.

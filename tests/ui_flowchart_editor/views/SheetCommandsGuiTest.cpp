@@ -154,3 +154,20 @@ TEST_F(SheetCommandsGui, TabMenuMovesSheetsWithinBounds)
     EXPECT_FALSE(Enabled(tabs, ZU_CMD_MOVE_SHEET_RIGHT));
     EXPECT_TRUE(Enabled(tabs, ZU_CMD_MOVE_SHEET_LEFT));
 }
+
+TEST_F(SheetCommandsGui, AnAmpersandInASheetNameShowsOnceOnItsTab)
+{
+    // A renamed sheet's tab and a new one alike: the tab text doubles "&", the tab shows one.
+    m_doc.m_SDL.m_Sheets[1].m_Name = "Two & Three";
+    ZuAddSheet(m_doc.m_SDL, "A&B");
+    m_sheet->RebuildSheetTabs();
+    ZuSettleGuiEvents(50);
+    ASSERT_EQ(m_view->GetTabCount(), 3);
+    EXPECT_EQ(m_view->GetTabText(1), "S2: Two & Three");
+    EXPECT_EQ(m_view->GetTabText(2), "S3: A&B");
+    // Again, now that every tab exists.
+    m_doc.m_SDL.m_Sheets[2].m_Name = "&&";
+    m_sheet->RebuildSheetTabs();
+    EXPECT_EQ(m_view->GetTabText(1), "S2: Two & Three");
+    EXPECT_EQ(m_view->GetTabText(2), "S3: &&");
+}

@@ -8,6 +8,7 @@
 #include "ui/widgets/trees/TreeViewEx.h"
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <string>
 #include <vector>
@@ -125,3 +126,35 @@ TEST_F(TreeFindGui, ReplaceDialogOfAnotherViewIsReplaced)
     EXPECT_EQ(dialog->GetOwnerWindow(), views[0]);
 }
 } // namespace
+
+// A menu accelerator pressed in a tree reaches the frame's command when its update rule enables
+// it now, whatever the item showed when its menu last opened.
+TEST_F(TreeFindGui, AMenuAcceleratorInTheTreeFollowsTheCommandsRuleNow)
+{
+    auto* edit = new wxMenu;
+    wxMenuItem* item = edit->Append(4711, "Find the next one\tF3");
+    auto* bar = new wxMenuBar;
+    bar->Append(edit, "&Edit");
+    frame->SetMenuBar(bar);
+    // As its menu last showed it: disabled.
+    item->Enable(false);
+    bool enabled = false;
+    int commands = 0;
+    frame->Bind(
+        wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) { e.Enable(enabled); }, 4711);
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++commands; }, 4711);
+    auto press = [&] {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_F3;
+        key.SetEventObject(views[0]);
+        views[0]->GetEventHandler()->ProcessEvent(key);
+    };
+    press();
+    EXPECT_EQ(commands, 0);
+    enabled = true;
+    press();
+    EXPECT_EQ(commands, 1);
+    frame->SetMenuBar(nullptr);
+    delete bar;
+}

@@ -173,13 +173,28 @@ CZuScriptLocation CZuLogCore::GetSourceLocation(HTREEITEM row) const
 
 HTREEITEM CZuLogCore::GoToNextTraceLine()
 {
+    return GoToNextRowWhere([this](HTREEITEM row) {
+        return dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row)) && GetSourceLocation(row).line != -1;
+    });
+}
+
+HTREEITEM CZuLogCore::GoToNextLocatedLine()
+{
+    return GoToNextRowWhere([this](HTREEITEM row) {
+        auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row));
+        return event && !event->m_pos.coords.IsNull();
+    });
+}
+
+HTREEITEM CZuLogCore::GoToNextRowWhere(const std::function<bool(HTREEITEM)>& wanted)
+{
     CTreeItems& tree = m_tree.Tree();
     HTREEITEM caret = tree.GetCaret();
     HTREEITEM start = caret ? m_tree.GetTopLevelAncestor(caret)->next : nullptr;
     if (!start) start = tree.GetRootItem();
     HTREEITEM row = start;
     for (int steps = tree.GetCount(); row && steps > 0; --steps) {
-        if (dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row)) && GetSourceLocation(row).line != -1) {
+        if (wanted(row)) {
             m_tree.ClearSelection();
             const bool was = m_bMovingCaret;
             m_bMovingCaret = true;

@@ -136,6 +136,10 @@ public:
     // (wrapping to the first); null with the selection cleared when there is none. The caller
     // shows the row's place.
     HTREEITEM GoToNextTraceLine();
+    // The sheet's Find Next: as F4, the next top-level row whose event carries a flowchart
+    // position (a block's cell), whatever its script line; null with the selection cleared when
+    // there is none.
+    HTREEITEM GoToNextLocatedLine();
 
     // Console input typed into the pane while a script runs: every character but Escape is
     // queued (true: the tree does not handle it). The first question after Clear gives the tree
@@ -167,6 +171,9 @@ public:
     std::function<void()> m_giveFocus;
 
 private:
+    // From the row after the caret's top-level row (the first row without one), wrapping, the
+    // first top-level row that is wanted becomes the only selected one and the caret.
+    HTREEITEM GoToNextRowWhere(const std::function<bool(HTREEITEM)>& wanted);
     HTREEITEM InsertEventRow(CZuLogItemDataEvent& event);
     void Refill(const std::function<bool(const CZuLogItemDataEvent&)>& shows);
     // A filter command's state: text for several instances, singleLead and the instance for one

@@ -83,6 +83,21 @@ void CZuLogNavigation::GoToRow(HTREEITEM row)
     ShowIfFlowchart(loc);
 }
 
+void CZuLogNavigation::GoToLocatedRow(HTREEITEM row)
+{
+    if (!row) return;
+    const CZuScriptLocation loc = m_log.GetSourceLocation(row);
+    if (loc.path.IsEmpty()) {
+        // The listing of a flowchart that has no file yet: its own blocks.
+        ShowIfFlowchart(loc);
+        return;
+    }
+    CString resolved;
+    if (!Resolve(loc, resolved)) return;
+    if (!IsOpenFlowchart(resolved) && !m_app.OpenDocument(resolved)) return;
+    ShowIfFlowchart(loc);
+}
+
 bool CZuLogNavigation::OnDoubleClick(HTREEITEM row)
 {
     auto* event = row ? dynamic_cast<const CZuLogItemDataEvent*>(m_log.TreeCore().GetItemData(row)) : nullptr;

@@ -42,6 +42,9 @@ public:
     void ShowLineInSheet(HTREEITEM row);
     // After F4 selected a row: its file opened when it is not the open one, its cell shown.
     void GoToRow(HTREEITEM row);
+    // After the sheet's Find Next selected a row: its block shown, its file opened first when it
+    // is another flowchart; a row of the open flowchart's own listing names no file of its own.
+    void GoToLocatedRow(HTREEITEM row);
     // A double-click on the icon, text or state icon of a row: true when consumed (an error, or a
     // located message).
     bool OnDoubleClick(HTREEITEM row);

@@ -239,7 +239,10 @@ void CRecentFileListWithFullPaths::UpdateMenus()
 void CRecentFileListWithFullPaths::UpdateMenu(wxMenu* menu)
 {
     if (!menu) return;
-    const int first = ZuToWxId(m_nFirstId);
+    // Each entry carries the toolkit's id of its own command (entry = command minus the first):
+    // the toolkit ids of commands at or above its limit are not consecutive.
+    const auto entryId = [this](int i) { return ZuToWxId(m_nFirstId + UINT(i)); };
+    const int first = entryId(0);
     // The place of the list: its first item, or the end of the menu.
     int position = -1;
     size_t index = 0;
@@ -255,7 +258,7 @@ void CRecentFileListWithFullPaths::UpdateMenu(wxMenu* menu)
         ++index;
     }
     for (int i = 0; i < GetMaxFiles(); ++i)
-        if (wxMenuItem* item = menu->FindItem(first + i)) menu->Destroy(item);
+        if (wxMenuItem* item = menu->FindItem(entryId(i))) menu->Destroy(item);
     if (position < 0) position = int(menu->GetMenuItemCount());
     const std::vector<CString> texts = ZuRecentFileMenuTexts(GetEntries());
     if (texts.empty()) {
@@ -264,7 +267,7 @@ void CRecentFileListWithFullPaths::UpdateMenu(wxMenu* menu)
         return;
     }
     for (size_t i = 0; i < texts.size(); ++i)
-        menu->Insert(size_t(position) + i, first + int(i), ZuWx(texts[i]))->Enable(true);
+        menu->Insert(size_t(position) + i, entryId(int(i)), ZuWx(texts[i]))->Enable(true);
 }
 
 void CRecentFileListWithFullPaths::ReadList()

@@ -22,7 +22,40 @@ bool CAnimatedImage::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     if (!wxGenericAnimationCtrl::Create(parent, id, wxNullAnimation, pos, size, wxBORDER_NONE)) return false;
     SetUseWindowBackgroundColour(true);
     SetBackgroundColor(m_crBackground);
+    // Ahead of the toolkit's own frame step.
+    Bind(wxEVT_TIMER, &CAnimatedImage::OnFrameTimer, this);
+    // A control started before it was on the screen plays once its window shows.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        PlayIfOnScreen();
+    });
     return true;
+}
+
+bool CAnimatedImage::Show(bool show)
+{
+    const bool changed = wxGenericAnimationCtrl::Show(show);
+    if (show) PlayIfOnScreen();
+    return changed;
+}
+
+void CAnimatedImage::PlayIfOnScreen()
+{
+    if (!m_bPlayWhenShown || !IsShownOnScreen()) return;
+    m_bPlayWhenShown = false;
+    Play();
+}
+
+void CAnimatedImage::OnFrameTimer(wxTimerEvent& event)
+{
+    if (IsShownOnScreen()) {
+        event.Skip();
+        return;
+    }
+    // Hidden meanwhile: the frame stays until the control is seen again.
+    int delay = GetAnimation().IsOk() ? GetAnimation().GetDelay(m_currentFrame) : 0;
+    if (delay <= 0) delay = 1;
+    m_timer.StartOnce(delay);
 }
 
 void CAnimatedImage::SetBackgroundColor(COLORREF colour)
@@ -55,10 +88,15 @@ BOOL CAnimatedImage::LoadFromMemory(const void* data, size_t size)
 BOOL CAnimatedImage::StartAnimation()
 {
     if (m_nFrameCount == 0) return FALSE;
+    if (!IsShownOnScreen()) {
+        m_bPlayWhenShown = true;
+        return TRUE;
+    }
     return Play() ? TRUE : FALSE;
 }
 
 void CAnimatedImage::StopAnimation()
 {
+    m_bPlayWhenShown = false;
     if (IsPlaying()) Stop();
 }

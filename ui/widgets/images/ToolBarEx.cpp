@@ -3,6 +3,46 @@
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/images/EnBitmap.h"
 
+#include <dlfcn.h>
+
+namespace {
+
+// The GTK entry points of the item geometry, looked up in the toolkit the process already has
+// loaded (the program compiles against no GTK headers of its own).
+struct CGtkToolbarEntries
+{
+    using BinChildFn = void* (*)(void* bin);
+    using NthItemFn = void* (*)(void* toolbar, int n);
+    using TranslateFn = int (*)(void* from, void* to, int x, int y, int* outX, int* outY);
+    using ExtentFn = int (*)(void* widget);
+    BinChildFn binChild = nullptr;
+    NthItemFn nthItem = nullptr;
+    TranslateFn translate = nullptr;
+    ExtentFn width = nullptr;
+    ExtentFn height = nullptr;
+    bool Complete() const { return binChild && nthItem && translate && width && height; }
+};
+
+const CGtkToolbarEntries& GtkToolbarEntries()
+{
+    static const CGtkToolbarEntries entries = [] {
+        CGtkToolbarEntries e;
+#ifdef __WXGTK__
+        e.binChild = reinterpret_cast<CGtkToolbarEntries::BinChildFn>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+        e.nthItem = reinterpret_cast<CGtkToolbarEntries::NthItemFn>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+        e.translate =
+            reinterpret_cast<CGtkToolbarEntries::TranslateFn>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
+        e.width = reinterpret_cast<CGtkToolbarEntries::ExtentFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+        e.height =
+            reinterpret_cast<CGtkToolbarEntries::ExtentFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+#endif
+        return e;
+    }();
+    return entries;
+}
+
+} // namespace
+
 CToolBarEx::~CToolBarEx() = default;
 
 BOOL CToolBarEx::CreateWithImages(wxWindow* parent, wxSize iconSize, int disabledStyle, long style, long ctrlStyle)
@@ -77,4 +117,18 @@ void CToolBarEx::DoEnableTool(wxToolBarToolBase* tool, bool enable)
     const int image = GetCommandImage(ZuFromWxId(tool->GetId()));
     if (image < 0 || image >= m_imagesDisabled.GetImageCount() || image >= m_imagesNormal.GetImageCount()) return;
     SetToolNormalBitmap(tool->GetId(), enable ? m_imagesNormal.GetBitmap(image) : m_imagesDisabled.GetBitmap(image));
+}
+
+wxRect CToolBarEx::GetItemRect(int index) const
+{
+    if (index < 0 || size_t(index) >= GetToolsCount()) return wxRect();
+    const CGtkToolbarEntries& gtk = GtkToolbarEntries();
+    // The toolkit's window holds its toolbar widget, whose items stand in the toolbar's order.
+    void* outer = GetHandle();
+    if (!gtk.Complete() || !outer) return wxRect();
+    void* toolbar = gtk.binChild(outer);
+    void* item = toolbar ? gtk.nthItem(toolbar, index) : nullptr;
+    int x = 0, y = 0;
+    if (!item || !gtk.translate(item, outer, 0, 0, &x, &y)) return wxRect();
+    return wxRect(x, y, gtk.width(item), gtk.height(item));
 }

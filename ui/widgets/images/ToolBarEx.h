@@ -45,6 +45,11 @@ public:
     // The icon id of a command's button, 0 when there is none.
     UINT GetCommandIcon(UINT cmdId) const;
     int GetButtonCount() const { return m_nButtons; }
+    // The rectangle of the item at that position (buttons and separators counted) in the
+    // toolbar's client coordinates, as the toolkit laid it out; empty when it has no place yet.
+    // Its buttons are wider than their images (the theme's padding), and a drop-down button
+    // holds its arrow too.
+    wxRect GetItemRect(int index) const;
 
     CImageListEx m_imagesNormal;
     CImageListEx m_imagesHot;

@@ -91,16 +91,27 @@ bool SameAccelerator(const wxAcceleratorEntry& a, const wxKeyEvent& e)
     return accel == code && a.GetFlags() == flags;
 }
 
-// The command of an enabled menu item whose accelerator is the key, 0 when none.
-int FindAccelerator(wxMenu* menu, const wxKeyEvent& e)
+// Whether a menu item's command is enabled now: its update rule is asked through the frame, as
+// the menu asks when it opens (the item keeps the state of its menu's last opening).
+bool EnabledNow(wxMenuItem& item, wxWindow& frame)
+{
+    wxUpdateUIEvent update(item.GetId());
+    update.SetEventObject(item.GetMenu());
+    frame.GetEventHandler()->ProcessEvent(update);
+    return update.GetSetEnabled() ? update.GetEnabled() : item.IsEnabled();
+}
+
+// The command of a menu item whose accelerator is the key and whose command is enabled now, 0
+// when none.
+int FindAccelerator(wxMenu* menu, const wxKeyEvent& e, wxWindow& frame)
 {
     for (wxMenuItem* item : menu->GetMenuItems()) {
         if (item->IsSubMenu()) {
-            if (int id = FindAccelerator(item->GetSubMenu(), e)) return id;
+            if (int id = FindAccelerator(item->GetSubMenu(), e, frame)) return id;
             continue;
         }
         std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
-        if (accel && item->IsEnabled() && SameAccelerator(*accel, e)) return item->GetId();
+        if (accel && SameAccelerator(*accel, e) && EnabledNow(*item, frame)) return item->GetId();
     }
     return 0;
 }
@@ -569,7 +580,7 @@ void CTreeViewEx::OnKeyDown(wxKeyEvent& e)
     if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this)))
         if (wxMenuBar* bar = frame->GetMenuBar())
             for (size_t m = 0; m < bar->GetMenuCount(); ++m)
-                if (int id = FindAccelerator(bar->GetMenu(m), e)) {
+                if (int id = FindAccelerator(bar->GetMenu(m), e, *frame)) {
                     wxCommandEvent menu(wxEVT_MENU, id);
                     menu.SetEventObject(frame);
                     frame->GetEventHandler()->ProcessEvent(menu);

@@ -41,6 +41,19 @@ int CTabViewEx::InsertTab(int index, const wxString& text)
     return at;
 }
 
+void CTabViewEx::SetTabText(int index, const wxString& text)
+{
+    if (index < 0 || size_t(index) >= m_tabs->GetPageCount()) return;
+    // The toolkit reads the text of a new tab as a label, but shows a changed one as it is.
+    m_tabs->SetPageText(size_t(index), wxStripMenuCodes(text, wxStrip_Mnemonics));
+}
+
+wxString CTabViewEx::GetTabText(int index) const
+{
+    if (index < 0 || size_t(index) >= m_tabs->GetPageCount()) return wxString();
+    return m_tabs->GetPageText(size_t(index));
+}
+
 void CTabViewEx::DeleteTab(int index)
 {
     if (index < 0 || size_t(index) >= m_tabs->GetPageCount()) return;

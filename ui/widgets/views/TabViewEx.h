@@ -18,8 +18,12 @@ public:
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY);
     bool Destroy() override;
 
-    // Adds a tab with a text; answers its index.
+    // Adds a tab with a text; answers its index. A tab's text is a label: "&&" shows one "&", a
+    // single "&" (a mnemonic, which tabs do not underline) shows nothing.
     int InsertTab(int index, const wxString& text);
+    // A tab's text, in the same form; and the text the tab shows.
+    void SetTabText(int index, const wxString& text);
+    wxString GetTabText(int index) const;
     void DeleteTab(int index);
     int GetTabCount() const;
     int GetCurSel() const;
