@@ -5,6 +5,7 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/tls/RecordLists.h"
 #include "foundation/trace/Trace.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using fieldtypes::CTLSConnView;
@@ -52,20 +55,64 @@ void AppendBE(std::vector<BYTE>& out, uint64_t v, int octets)
 }
 
 // The PCO at which the type is registered in the current registry, and a look-up of its other
-// registered types by name.
+// registered types by name. Every record and handshake message asks for the same few: the answers
+// are this thread's, kept for one registry and registry generation, by type and by the address of
+// the name (the names are this file's literals).
 struct CPCOTypes
 {
     const CZuPCO* pco = nullptr;
     explicit CPCOTypes(const CZuDTD* type)
     {
-        CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+        CKnown& k = Known();
+        const auto it = k.pcoOf.find(type);
+        if (it != k.pcoOf.end()) {
+            pco = it->second;
+            return;
+        }
         CZuDataTypeRegistry::CPCOAndRegTypeInd where;
-        if (reg != nullptr && reg->LookupType(type, where)) pco = where.pPCO;
+        if (k.registry != nullptr && k.registry->LookupType(type, where)) pco = where.pPCO;
+        k.pcoOf.emplace(type, pco);
     }
     const CZuDTD* operator()(const char* name) const
     {
-        const CZuPCO::CRegisteredType* rt = pco ? pco->FindRegisteredType(name) : nullptr;
-        return rt ? rt->GetType() : nullptr;
+        if (pco == nullptr) return nullptr;
+        CKnown& k = Known();
+        const auto key = std::make_pair(static_cast<const void*>(pco), static_cast<const void*>(name));
+        const auto it = k.types.find(key);
+        if (it != k.types.end()) return it->second;
+        const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(name);
+        const CZuDTD* t = rt ? rt->GetType() : nullptr;
+        k.types.emplace(key, t);
+        return t;
+    }
+
+private:
+    struct CPairHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    struct CKnown
+    {
+        const CZuDataTypeRegistry* registry = nullptr;
+        uint64_t generation = 0;
+        std::unordered_map<const void*, const CZuPCO*> pcoOf;
+        std::unordered_map<std::pair<const void*, const void*>, const CZuDTD*, CPairHash> types;
+    };
+    static CKnown& Known()
+    {
+        thread_local CKnown t_known;
+        CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+        const uint64_t generation = ZuGetRegistryGeneration();
+        if (t_known.registry != registry || t_known.generation != generation) {
+            t_known.pcoOf.clear();
+            t_known.types.clear();
+            t_known.registry = registry;
+            t_known.generation = generation;
+        }
+        return t_known;
     }
 };
 
@@ -208,18 +255,21 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
     CZuPDUNode* node = GetCurrentPDUNode();
     const CZuDTD* self = &dtd;
 
-    // Members that depend on the version.
-    if (ctx != nullptr) {
+    // Members that depend on the version (only these three types have any: the others, also the
+    // decoding that tells the type of a message, need no connection here).
+    const bool ticket = self == typeOf("New Session Ticket"), certificate = self == typeOf("Certificate"),
+               request = self == typeOf("Certificate Request");
+    if (ctx != nullptr && (ticket || certificate || request)) {
         BOOL out = 0;
         CZuDVStruct* conn = TLS_LookUpConnection(ctx, perPCO, node, FALSE, FALSE, &out);
         if (conn != nullptr) {
             const bool tls13 = IsTLS13(conn);
-            if (tls13 && self == typeOf("New Session Ticket")) {
+            if (tls13 && ticket) {
                 for (const char* m : {"Session Ticket Age Add", "Session Ticket Nonce", "Extensions"})
                     MakePresent(msg, m);
-            } else if (tls13 && self == typeOf("Certificate")) {
+            } else if (tls13 && certificate) {
                 MakePresent(msg, "certificate_request_context");
-            } else if (self == typeOf("Certificate Request") && IntOr(FindSubVal(conn, "Version")) == 771) {
+            } else if (request && IntOr(FindSubVal(conn, "Version")) == 771) {
                 MakePresent(msg, "supported_signature_algorithms");
             }
         }
@@ -227,8 +277,7 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
 
     dtd.BaseDecode(val, in, pos, flags);
 
-    std::unique_ptr<CZuDV> src, dst;
-    if (!GetSrcAndDst(node, src, dst)) {
+    if (!HasSrcAndDst(node)) {
         ZuTrace("CTLSHandshakePDU::DecodeValSpecific(), !GetSrcAndDst()");
         return;
     }
