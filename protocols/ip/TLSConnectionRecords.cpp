@@ -97,7 +97,10 @@ void CPr_IPFamily::BuildTLSGroup()
     // The list keeps the index of its records by their addresses that the look-up uses.
     auto* connections = Own(new fieldtypes::CTLSConnectionList(conn));
     connections->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
-    auto* keys = Own(new CConsistentArray(key));
+    // A key log of a busy link holds more lines than a plain array takes: the list has the size
+    // range of "Connections", and keeps the index of its records by client random.
+    auto* keys = Own(new fieldtypes::CTLSKeyList(key));
+    keys->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
 
     CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
     elems.Add({CZuIdentified("Keys", nullptr, "Key info, usually taken from a key log file."), keys});

@@ -120,6 +120,24 @@ TEST_F(TLSKeyLogTest, RecordsHoldWhatTheirLinesGive)
     EXPECT_EQ(kRandom, Octets(3, "Client Random"));
 }
 
+// The key log of a busy link: more lines than a plain array holds (4,096) are all taken, in the
+// order of the file.
+TEST_F(TLSKeyLogTest, KeyLogsOfManyConnectionsAreTakenWhole)
+{
+    constexpr int kLines = 6000;
+    auto random = [](int i) {
+        char b[17];
+        std::snprintf(b, sizeof b, "%016x", i);
+        return std::string(48, 'c') + b;
+    };
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "CLIENT_RANDOM " + random(i) + " " + kMaster + "\n";
+    ASSERT_EQ(kLines, LoadFile(text));
+    for (const int i : {0, 4095, 4096, kLines - 1})
+        EXPECT_EQ(random(i), Octets(i, "Client Random")) << i;
+}
+
 // A dropped or empty line never takes a good record before it with it.
 TEST_F(TLSKeyLogTest, DroppedLinesLeaveTheOthers)
 {

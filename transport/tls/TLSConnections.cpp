@@ -50,7 +50,7 @@ static_assert(std::size(kLowerTypeNames) == static_cast<size_t>(ZuLowerType::cou
 
 // The lower types as the current registry names them, resolved once per registry and registry
 // generation (this thread's copy): every record asks for them.
-const CZuDTD* LowerType(ZuLowerType which)
+const CZuDTD* const* LowerTypes()
 {
     struct CResolved
     {
@@ -68,13 +68,18 @@ const CZuDTD* LowerType(ZuLowerType which)
         t_resolved.registry = registry;
         t_resolved.generation = generation;
     }
-    return t_resolved.types[static_cast<size_t>(which)];
+    return t_resolved.types;
+}
+
+bool IsType(const CZuDTD* const* types, const CZuDV* v, ZuLowerType which)
+{
+    const CZuDTD* t = types[static_cast<size_t>(which)];
+    return t != nullptr && v->GetDTD() == t;
 }
 
 bool IsType(const CZuDV* v, ZuLowerType which)
 {
-    const CZuDTD* t = LowerType(which);
-    return t != nullptr && v->GetDTD() == t;
+    return IsType(LowerTypes(), v, which);
 }
 
 std::unique_ptr<CZuDV> NewSockAddr()
@@ -104,10 +109,12 @@ const CZuDV* AddrMbr(const CZuDV* sockAddr, const char* name)
 
 // The index of a member that one place of the connection code reads on every record, remembered
 // there for the last type it met; it counts only while the member at the index has the name, as
-// in FindMbrIdxCached, which finds it otherwise.
+// in FindMbrIdxCached, which finds it otherwise. The name is compared as text only when the
+// member's name is no longer the text it was when the index was found.
 struct CMbrSlot
 {
     const CZuDTDMembered* type = nullptr;
+    const char* text = nullptr;
     int32_t idx = -1;
 };
 
@@ -117,16 +124,18 @@ CZuDV* SlotMbr(const CZuDVStructured* v, const char* name, CMbrSlot& slot)
     const CZuDTD* t = v->GetDTD();
     const CZuDTDMembered* m = t ? t->AsMembered() : nullptr;
     if (m == nullptr) return FindSubVal(v, name);
-    if (slot.type != m || slot.idx >= m->GetMbrCount() ||
-        std::strcmp(m->GetMbr(slot.idx).ident.GetIdText(), name) != 0) {
-        const int32_t idx = fieldtypes::FindMbrIdxCached(v, name);
-        if (idx < 0 || idx >= m->GetMbrCount() || std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) != 0) {
-            slot.type = nullptr;
-            return idx >= 0 ? v->GetSubVal(idx) : nullptr;
-        }
-        slot.type = m;
-        slot.idx = idx;
+    if (slot.type == m && slot.idx < m->GetMbrCount()) {
+        const char* text = m->GetMbr(slot.idx).ident.GetIdText();
+        if (text == slot.text || std::strcmp(text, name) == 0) return v->GetSubVal(slot.idx);
     }
+    const int32_t idx = fieldtypes::FindMbrIdxCached(v, name);
+    if (idx < 0 || idx >= m->GetMbrCount() || std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) != 0) {
+        slot.type = nullptr;
+        return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+    }
+    slot.type = m;
+    slot.idx = idx;
+    slot.text = m->GetMbr(idx).ident.GetIdText();
     return v->GetSubVal(slot.idx);
 }
 
@@ -179,6 +188,8 @@ const int32_t* EndpointLayout(const CZuDVStructured* v)
         const CZuDTD* type = nullptr;
         uint64_t generation = 0;
         int32_t idx[std::size(kEndpointMembers)] = {};
+        // The members' names when the indexes were found (compared by address first).
+        const char* text[std::size(kEndpointMembers)] = {};
     };
     thread_local CLayout t_layouts[4];
     thread_local size_t t_next = 0;
@@ -186,14 +197,17 @@ const int32_t* EndpointLayout(const CZuDVStructured* v)
     const CZuDTDMembered* m = type ? type->AsMembered() : nullptr;
     if (m == nullptr) return nullptr;
     const uint64_t generation = ZuGetRegistryGeneration();
-    const auto named = [m](int32_t idx, const char* name) {
-        return idx < 0 || (idx < m->GetMbrCount() && std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) == 0);
+    const auto named = [m](int32_t idx, const char* name, const char* text) {
+        if (idx < 0) return true;
+        if (idx >= m->GetMbrCount()) return false;
+        const char* now = m->GetMbr(idx).ident.GetIdText();
+        return now == text || std::strcmp(now, name) == 0;
     };
     for (const CLayout& l : t_layouts) {
         if (l.type != type || l.generation != generation) continue;
         bool same = true;
         for (size_t k = 0; same && k < std::size(kEndpointMembers); ++k)
-            same = named(l.idx[k], kEndpointMembers[k]);
+            same = named(l.idx[k], kEndpointMembers[k], l.text[k]);
         if (same) return l.idx;
     }
     CLayout& l = t_layouts[t_next];
@@ -201,10 +215,11 @@ const int32_t* EndpointLayout(const CZuDVStructured* v)
     for (size_t k = 0; k < std::size(kEndpointMembers); ++k) {
         l.idx[k] = fieldtypes::FindMbrIdxCached(v, kEndpointMembers[k]);
         // An index that does not name the member is not kept: the look-up by name stays.
-        if (!named(l.idx[k], kEndpointMembers[k])) {
+        if (!named(l.idx[k], kEndpointMembers[k], nullptr)) {
             l.type = nullptr;
             return nullptr;
         }
+        l.text[k] = l.idx[k] >= 0 ? m->GetMbr(l.idx[k]).ident.GetIdText() : nullptr;
     }
     l.type = type;
     l.generation = generation;
@@ -288,19 +303,20 @@ uint64_t AddressKey(const CEndpoint& e)
 // stack below (EAP, a data indication, an address of another length), left to GetSrcAndDst.
 bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
 {
+    const CZuDTD* const* types = LowerTypes();
     for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
         const CZuDV* v = n->GetValue();
         if (v == nullptr) continue;
-        if (!IsType(v, ZuLowerType::tcpFrame) && !IsType(v, ZuLowerType::udpFrame)) {
-            if (IsType(v, ZuLowerType::eapRequest) || IsType(v, ZuLowerType::eapResponse) ||
-                IsType(v, ZuLowerType::dataIndication))
+        if (!IsType(types, v, ZuLowerType::tcpFrame) && !IsType(types, v, ZuLowerType::udpFrame)) {
+            if (IsType(types, v, ZuLowerType::eapRequest) || IsType(types, v, ZuLowerType::eapResponse) ||
+                IsType(types, v, ZuLowerType::dataIndication))
                 return false;
             continue;
         }
         CZuPDUNode* p = n->GetParent();
         const CZuDV* ip = p ? p->GetValue() : nullptr;
-        const bool v4 = ip != nullptr && IsType(ip, ZuLowerType::ipv4Frame);
-        if (!v4 && (ip == nullptr || !IsType(ip, ZuLowerType::ipv6Frame))) return false;
+        const bool v4 = ip != nullptr && IsType(types, ip, ZuLowerType::ipv4Frame);
+        if (!v4 && (ip == nullptr || !IsType(types, ip, ZuLowerType::ipv6Frame))) return false;
         const UINT bits = v4 ? 32 : 128;
         const auto* from = BitsOf(SlotMbr(ip, "Source Address", t_slots.srcAddress));
         const auto* to = BitsOf(SlotMbr(ip, "Destination Address", t_slots.dstAddress));
@@ -318,12 +334,15 @@ bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
     return false;
 }
 
-// A hash of a connection's client and server address.
+// A hash of a connection's client and server address, from the hashes of both.
+uint64_t PairKey(uint64_t client, uint64_t server)
+{
+    return client ^ (server + 0x9E3779B97F4A7C15ull + (client << 6) + (client >> 2));
+}
+
 uint64_t PairKey(const CEndpoint& client, const CEndpoint& server)
 {
-    uint64_t h = AddressKey(client);
-    h ^= AddressKey(server) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
+    return PairKey(AddressKey(client), AddressKey(server));
 }
 
 // The connection records of a "Connections" list by the pair of their client and server
@@ -354,6 +373,7 @@ bool IsConnection(CZuDVStruct* c, const CEndpoint& client, const CEndpoint& serv
 CZuDVStruct* FindIndexed(CZuDVArray* conns, CConnectionIndex& index, const CEndpoint& src, const CEndpoint& dst,
                          BOOL& dir)
 {
+    const uint64_t srcKey = AddressKey(src), dstKey = AddressKey(dst);
     for (int attempt = 0; attempt < 2; ++attempt) {
         index.Sync(conns);
         int32_t best = -1;
@@ -361,8 +381,9 @@ CZuDVStruct* FindIndexed(CZuDVArray* conns, CConnectionIndex& index, const CEndp
         for (const bool srcIsClient : {true, false}) {
             const CEndpoint& client = srcIsClient ? src : dst;
             const CEndpoint& server = srcIsClient ? dst : src;
+            const uint64_t key = srcIsClient ? PairKey(srcKey, dstKey) : PairKey(dstKey, srcKey);
             // The chain runs from the highest position down: its first match is the last one.
-            for (int32_t p = index.First(PairKey(client, server)); !stale && p > best; p = index.Next(p)) {
+            for (int32_t p = index.First(key); !stale && p > best; p = index.Next(p)) {
                 stale = !index.Holds(conns, p);
                 if (!stale && IsConnection(AsConnection(conns->GetElement(p)), client, server)) {
                     best = p;
@@ -445,6 +466,14 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
     src.reset();
     dst.reset();
     return false;
+}
+
+bool HasSrcAndDst(CZuPDUNode* node)
+{
+    CEndpoint src, dst;
+    if (node != nullptr && PlainEndpoints(node, src, dst)) return true;
+    std::unique_ptr<CZuDV> s, d;
+    return GetSrcAndDst(node, s, d);
 }
 
 CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOOL create, BOOL srcIsClient, BOOL* out)

@@ -19,6 +19,9 @@
 // The source and destination socket-address values of the message at the node (walking down
 // through the lower PDUs), or false.
 bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr<CZuDV>& dst);
+// Whether GetSrcAndDst finds the addresses, told without making them where the lower PDUs are TCP
+// or UDP over IPv4 or IPv6.
+bool HasSrcAndDst(CZuPDUNode* node);
 
 // The connection record of the encoding context for the node's addresses: any = the first
 // record; create = append one when none matches, with the source as client when srcIsClient.

@@ -3,7 +3,9 @@
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/tls/ConnectionState.h"
+#include "fieldtypes/tls/RecordLists.h"
 #include "foundation/trace/Trace.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using fieldtypes::CTLSConnView;
@@ -51,20 +55,64 @@ void AppendBE(std::vector<BYTE>& out, uint64_t v, int octets)
 }
 
 // The PCO at which the type is registered in the current registry, and a look-up of its other
-// registered types by name.
+// registered types by name. Every record and handshake message asks for the same few: the answers
+// are this thread's, kept for one registry and registry generation, by type and by the address of
+// the name (the names are this file's literals).
 struct CPCOTypes
 {
     const CZuPCO* pco = nullptr;
     explicit CPCOTypes(const CZuDTD* type)
     {
-        CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+        CKnown& k = Known();
+        const auto it = k.pcoOf.find(type);
+        if (it != k.pcoOf.end()) {
+            pco = it->second;
+            return;
+        }
         CZuDataTypeRegistry::CPCOAndRegTypeInd where;
-        if (reg != nullptr && reg->LookupType(type, where)) pco = where.pPCO;
+        if (k.registry != nullptr && k.registry->LookupType(type, where)) pco = where.pPCO;
+        k.pcoOf.emplace(type, pco);
     }
     const CZuDTD* operator()(const char* name) const
     {
-        const CZuPCO::CRegisteredType* rt = pco ? pco->FindRegisteredType(name) : nullptr;
-        return rt ? rt->GetType() : nullptr;
+        if (pco == nullptr) return nullptr;
+        CKnown& k = Known();
+        const auto key = std::make_pair(static_cast<const void*>(pco), static_cast<const void*>(name));
+        const auto it = k.types.find(key);
+        if (it != k.types.end()) return it->second;
+        const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(name);
+        const CZuDTD* t = rt ? rt->GetType() : nullptr;
+        k.types.emplace(key, t);
+        return t;
+    }
+
+private:
+    struct CPairHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    struct CKnown
+    {
+        const CZuDataTypeRegistry* registry = nullptr;
+        uint64_t generation = 0;
+        std::unordered_map<const void*, const CZuPCO*> pcoOf;
+        std::unordered_map<std::pair<const void*, const void*>, const CZuDTD*, CPairHash> types;
+    };
+    static CKnown& Known()
+    {
+        thread_local CKnown t_known;
+        CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+        const uint64_t generation = ZuGetRegistryGeneration();
+        if (t_known.registry != registry || t_known.generation != generation) {
+            t_known.pcoOf.clear();
+            t_known.types.clear();
+            t_known.registry = registry;
+            t_known.generation = generation;
+        }
+        return t_known;
     }
 };
 
@@ -98,17 +146,86 @@ bool SameOctets(const CZuDV* v, const std::vector<BYTE>& b)
     return v != nullptr && Octets(v) == b;
 }
 
+bool IsRSAKey(const CZuDV* k)
+{
+    const CZuDV* rsa = ZuMbr(k, "RSA");
+    return rsa != nullptr && IntOr(rsa) != 0;
+}
+
+const char* KeyMember(bool rsa)
+{
+    return rsa ? "Encrypted Premaster Key" : "Client Random";
+}
+
+uint64_t KeyHash(bool rsa, const BYTE* p, size_t n)
+{
+    uint64_t h = rsa ? 0x84222325CBF29CE4ull : 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+// The key records of a "Keys" list by the octets a record is looked up by: the client random of
+// a CLIENT_RANDOM or TLS 1.3 line, the encrypted premaster prefix of an RSA line. Kept by the
+// list value (fieldtypes/tls/RecordLists.h).
+class CKeyIndex final : public fieldtypes::CRecordIndex
+{
+protected:
+    bool KeyOf(const CZuDV* k, uint64_t& key) const override
+    {
+        const bool rsa = IsRSAKey(k);
+        const auto* o = dynamic_cast<const CZuBitString*>(ZuMbr(k, KeyMember(rsa)));
+        if (o == nullptr) return false;
+        key = KeyHash(rsa, o->GetData(), o->GetLengthInBytes());
+        return true;
+    }
+};
+
+// The positions of the key records of the kind (RSA lines or the others) whose octets are b, in
+// the list's order: by the list's index, or record by record in a list that keeps none.
+std::vector<int32_t> KeysMatching(CZuDVArray* keys, bool rsa, const std::vector<BYTE>& b)
+{
+    std::vector<int32_t> out;
+    if (keys == nullptr || b.empty()) return out;
+    const auto matches = [keys, rsa, &b](int32_t i) {
+        const CZuDV* k = keys->GetElement(i);
+        return IsRSAKey(k) == rsa && SameOctets(ZuMbr(k, KeyMember(rsa)), b);
+    };
+    fieldtypes::CIndexedRecordList* indexed = fieldtypes::IndexedRecordList(keys);
+    if (indexed == nullptr) {
+        for (int32_t i = 0; i < keys->GetSize(); ++i)
+            if (matches(i)) out.push_back(i);
+        return out;
+    }
+    CKeyIndex& index = indexed->Index<CKeyIndex>();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        index.Sync(keys);
+        out.clear();
+        bool stale = false;
+        for (int32_t p = index.First(KeyHash(rsa, b.data(), b.size())); p >= 0 && !stale; p = index.Next(p)) {
+            stale = !index.Holds(keys, p);
+            if (!stale && matches(p)) out.push_back(p);
+        }
+        // Records removed where the list could not tell: taken in anew.
+        if (!stale) break;
+        index.ElementsReplacedFrom(0);
+    }
+    // The chain runs from the highest position down.
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 // The master secret of the CLIENT_RANDOM line for the connection's client random, when the key
 // log has one (TLS 1.3 lines have an empty "Master Key": none).
 void TakeLoggedMasterKey(CZuDV* ctx, CTLSConnView& c)
 {
     const std::vector<BYTE> cr = Octets(FindSubVal(c.Get(), "Client Random"));
     auto* keys = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(ctx), "Keys"));
-    for (int32_t i = 0; keys && !cr.empty() && i < keys->GetSize(); ++i) {
-        const CZuDV* k = keys->GetElement(i);
-        if ((ZuMbr(k, "RSA") && IntOr(ZuMbr(k, "RSA")) != 0) || !SameOctets(ZuMbr(k, "Client Random"), cr)) continue;
+    for (const int32_t i : KeysMatching(keys, false, cr)) {
         CWipedBytes mk;
-        mk.v = Octets(ZuMbr(k, "Master Key"));
+        mk.v = Octets(ZuMbr(keys->GetElement(i), "Master Key"));
         if (mk.v.empty()) continue;
         c.SetOctets("Master Key", mk.v.data(), mk.v.size());
         return;
@@ -138,18 +255,21 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
     CZuPDUNode* node = GetCurrentPDUNode();
     const CZuDTD* self = &dtd;
 
-    // Members that depend on the version.
-    if (ctx != nullptr) {
+    // Members that depend on the version (only these three types have any: the others, also the
+    // decoding that tells the type of a message, need no connection here).
+    const bool ticket = self == typeOf("New Session Ticket"), certificate = self == typeOf("Certificate"),
+               request = self == typeOf("Certificate Request");
+    if (ctx != nullptr && (ticket || certificate || request)) {
         BOOL out = 0;
         CZuDVStruct* conn = TLS_LookUpConnection(ctx, perPCO, node, FALSE, FALSE, &out);
         if (conn != nullptr) {
             const bool tls13 = IsTLS13(conn);
-            if (tls13 && self == typeOf("New Session Ticket")) {
+            if (tls13 && ticket) {
                 for (const char* m : {"Session Ticket Age Add", "Session Ticket Nonce", "Extensions"})
                     MakePresent(msg, m);
-            } else if (tls13 && self == typeOf("Certificate")) {
+            } else if (tls13 && certificate) {
                 MakePresent(msg, "certificate_request_context");
-            } else if (self == typeOf("Certificate Request") && IntOr(FindSubVal(conn, "Version")) == 771) {
+            } else if (request && IntOr(FindSubVal(conn, "Version")) == 771) {
                 MakePresent(msg, "supported_signature_algorithms");
             }
         }
@@ -157,8 +277,7 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
 
     dtd.BaseDecode(val, in, pos, flags);
 
-    std::unique_ptr<CZuDV> src, dst;
-    if (!GetSrcAndDst(node, src, dst)) {
+    if (!HasSrcAndDst(node)) {
         ZuTrace("CTLSHandshakePDU::DecodeValSpecific(), !GetSrcAndDst()");
         return;
     }
@@ -173,14 +292,12 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
         CTLSConnView c(conn, TRUE);
         const std::vector<BYTE> random = HelloRandom(msg);
         c.SetOctets("Client Random", random.data(), random.size());
-        if (auto* keys = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(ctx), "Keys"))) {
-            for (int32_t i = 0; i < keys->GetSize(); ++i) {
-                const CZuDV* k = keys->GetElement(i);
-                if (!SameOctets(ZuMbr(k, "Client Random"), random)) continue;
-                for (const char* s : kTLS13Secrets) {
-                    const std::vector<BYTE> secret = Octets(ZuMbr(k, s));
-                    if (ZuMbr(k, s)) c.SetOctets(s, secret.data(), secret.size());
-                }
+        auto* keys = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(ctx), "Keys"));
+        for (const int32_t i : KeysMatching(keys, false, random)) {
+            const CZuDV* k = keys->GetElement(i);
+            for (const char* s : kTLS13Secrets) {
+                const std::vector<BYTE> secret = Octets(ZuMbr(k, s));
+                if (ZuMbr(k, s)) c.SetOctets(s, secret.data(), secret.size());
             }
         }
         if (IsTLS13(conn) && c.Int("Change Cipher Spec received", 0)) {
@@ -251,47 +368,46 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
         // A master secret of the key log goes before a premaster secret of an RSA line: the master
         // secret derived from the premaster one with the randoms is wrong when the connection uses
         // the extended master secret, and key logs give both lines for RSA key exchange.
-        for (int32_t n = 0; keys && n < 2 * keys->GetSize(); ++n) {
-            const int32_t i = n % keys->GetSize();
-            const CZuDV* k = keys->GetElement(i);
-            const bool rsa = ZuMbr(k, "RSA") && IntOr(ZuMbr(k, "RSA")) != 0;
-            if (rsa != (n >= keys->GetSize())) continue;
+        std::vector<int32_t> logged = KeysMatching(keys, false, cr);
+        const std::vector<int32_t> bySr = KeysMatching(keys, false, sr);
+        logged.insert(logged.end(), bySr.begin(), bySr.end());
+        std::sort(logged.begin(), logged.end());
+        logged.erase(std::unique(logged.begin(), logged.end()), logged.end());
+        for (const int32_t i : logged) {
             // A record of a TLS 1.3 line has an empty "Master Key": it is none, and the search goes on.
             CWipedBytes mk;
-            if (!rsa) mk.v = Octets(ZuMbr(k, "Master Key"));
-            if (!rsa && !mk.v.empty() &&
-                (SameOctets(ZuMbr(k, "Client Random"), cr) || SameOctets(ZuMbr(k, "Client Random"), sr))) {
-                c.SetOctets("Master Key", mk.v.data(), mk.v.size());
+            mk.v = Octets(ZuMbr(keys->GetElement(i), "Master Key"));
+            if (mk.v.empty()) continue;
+            c.SetOctets("Master Key", mk.v.data(), mk.v.size());
+            return;
+        }
+        for (const int32_t i : KeysMatching(keys, true, epk)) {
+            const CZuDV* k = keys->GetElement(i);
+            if (!ZuMbr(k, "Premaster Key")) continue;
+            // An RSA entry gives the premaster secret: the connection's master secret is derived
+            // from it with the randoms (the PRF of the record's version and suite).
+            CWipedBytes pm, master;
+            pm.v = Octets(ZuMbr(k, "Premaster Key"));
+            master.v.resize(48);
+            CGcryptSSLCipher* ciph = GetTLSSSLCipher();
+            const int64_t recVersion = IntOr(ZuMbr(rec, "Version"));
+            const CTLSSuiteRow* suite = CGcryptSSLCipher::FindSuite(static_cast<uint32_t>(c.Int("Cipher Suite", 0)));
+            bool ok = ciph != nullptr && !pm.v.empty() && cr.size() == 32 && sr.size() == 32;
+            if (ok && recVersion <= 0x0302) {
+                ok = ciph->TLS10PRF(pm.v.data(), pm.v.size(), "master secret", cr.data(), 32, sr.data(), 32,
+                                    master.v.data(), 48);
+            } else if (ok) {
+                std::vector<BYTE> seed = {'m', 'a', 's', 't', 'e', 'r', ' ', 's', 'e', 'c', 'r', 'e', 't'};
+                seed.insert(seed.end(), cr.begin(), cr.end());
+                seed.insert(seed.end(), sr.begin(), sr.end());
+                const int32_t hash = suite && suite->nDigest == ZU_TLS_DIGEST_SHA384 ? 9 : 8;
+                ok = ciph->PHash(pm.v.data(), pm.v.size(), seed.data(), seed.size(), hash, master.v.data(), 48);
+            }
+            if (ok) {
+                c.SetOctets("Master Key", master.v.data(), master.v.size());
                 return;
             }
-            if (rsa && !epk.empty() && SameOctets(ZuMbr(k, "Encrypted Premaster Key"), epk) &&
-                ZuMbr(k, "Premaster Key")) {
-                // An RSA entry gives the premaster secret: the connection's master secret is
-                // derived from it with the randoms (the PRF of the record's version and suite).
-                CWipedBytes pm, master;
-                pm.v = Octets(ZuMbr(k, "Premaster Key"));
-                master.v.resize(48);
-                CGcryptSSLCipher* ciph = GetTLSSSLCipher();
-                const int64_t recVersion = IntOr(ZuMbr(rec, "Version"));
-                const CTLSSuiteRow* suite =
-                    CGcryptSSLCipher::FindSuite(static_cast<uint32_t>(c.Int("Cipher Suite", 0)));
-                bool ok = ciph != nullptr && !pm.v.empty() && cr.size() == 32 && sr.size() == 32;
-                if (ok && recVersion <= 0x0302) {
-                    ok = ciph->TLS10PRF(pm.v.data(), pm.v.size(), "master secret", cr.data(), 32, sr.data(), 32,
-                                        master.v.data(), 48);
-                } else if (ok) {
-                    std::vector<BYTE> seed = {'m', 'a', 's', 't', 'e', 'r', ' ', 's', 'e', 'c', 'r', 'e', 't'};
-                    seed.insert(seed.end(), cr.begin(), cr.end());
-                    seed.insert(seed.end(), sr.begin(), sr.end());
-                    const int32_t hash = suite && suite->nDigest == ZU_TLS_DIGEST_SHA384 ? 9 : 8;
-                    ok = ciph->PHash(pm.v.data(), pm.v.size(), seed.data(), seed.size(), hash, master.v.data(), 48);
-                }
-                if (ok) {
-                    c.SetOctets("Master Key", master.v.data(), master.v.size());
-                    return;
-                }
-                break;
-            }
+            break;
         }
         ZuTrace("WARNING: CTLSHandshakePDU::DecodeValSpecific(), key not found");
         return;
