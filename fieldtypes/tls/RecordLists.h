@@ -15,6 +15,7 @@
 
 #include "fieldtypes/sizes/ConsistentTypes.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -108,30 +109,56 @@ private:
     std::unique_ptr<CRecordIndex> m_pIndex;
 };
 
-// The value of "Keys": an array of key records.
-class CTLSKeyListVal final : public CZuDVArray, public CIndexedRecordList
+// An array value of the kind TArray that tells its index of every change of its elements, each
+// before the change (a change that fails half-way is taken in as well).
+template <class TArray> class CIndexedListVal : public TArray, public CIndexedRecordList
 {
 public:
-    using CZuDVArray::CZuDVArray;
-    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
-    void SetSize(int32_t size) override;
-    void InsertAt(int32_t index, int32_t count) override;
-    void RemoveAt(int32_t index, int32_t count) override;
-    BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override;
-    void OnSubValChanged(int32_t idx) override;
+    using TArray::TArray;
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override
+    {
+        NoteReplacedFrom(0);
+        TArray::CopyValFrom(src, copyFlags);
+    }
+    void SetSize(int32_t size) override
+    {
+        NoteReplacedFrom(std::min(this->GetSize(), size));
+        TArray::SetSize(size);
+    }
+    void InsertAt(int32_t index, int32_t count) override
+    {
+        NoteReplacedFrom(index);
+        TArray::InsertAt(index, count);
+    }
+    void RemoveAt(int32_t index, int32_t count) override
+    {
+        NoteReplacedFrom(index);
+        TArray::RemoveAt(index, count);
+    }
+    BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override
+    {
+        NoteReplacedFrom(std::min(this->GetSize(), std::max(idx, 0)));
+        return TArray::_21_SetSubValPresence(idx, present, message);
+    }
+    void OnSubValChanged(int32_t idx) override
+    {
+        NoteChanged(idx);
+        TArray::OnSubValChanged(idx);
+    }
+};
+
+// The value of "Keys": an array of key records.
+class CTLSKeyListVal final : public CIndexedListVal<CZuDVArray>
+{
+public:
+    using CIndexedListVal::CIndexedListVal;
 };
 
 // The value of "Connections": an array of connection records with the map of its kind.
-class CTLSConnectionListVal final : public CConsistentArrayWithMapVal, public CIndexedRecordList
+class CTLSConnectionListVal final : public CIndexedListVal<CConsistentArrayWithMapVal>
 {
 public:
-    using CConsistentArrayWithMapVal::CConsistentArrayWithMapVal;
-    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
-    void SetSize(int32_t size) override;
-    void InsertAt(int32_t index, int32_t count) override;
-    void RemoveAt(int32_t index, int32_t count) override;
-    BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override;
-    void OnSubValChanged(int32_t idx) override;
+    using CIndexedListVal::CIndexedListVal;
 };
 
 // The index holder of a list value of one of the two kinds, or null.
