@@ -325,10 +325,12 @@ def ntpdig_inner(d):
     frames = []
     try:
         time.sleep(1.0)
-        proc = subprocess.Popen(["ntpdig", "-t", "2", "127.0.0.1"], stdout=subprocess.PIPE,
+        # ntpdig is a script of its own that a loaded machine starts slowly: the limits only bound
+        # a peer that never answers (the loop ends once ntpdig has and both frames are seen).
+        proc = subprocess.Popen(["ntpdig", "-t", "10", "127.0.0.1"], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
         sniff.settimeout(0.2)
-        end = time.time() + 20
+        end = time.time() + 60
         while time.time() < end:
             try:
                 frame, meta = sniff.recvfrom(65535)
@@ -338,7 +340,7 @@ def ntpdig_inner(d):
                 pass
             if proc.poll() is not None and len(frames) >= 2:
                 break
-        out = proc.communicate(timeout=10)[0]
+        out = proc.communicate(timeout=60)[0]
         if proc.returncode != 0:
             skip("ntpdig got no answer: " + out.strip())
     finally:
