@@ -122,8 +122,8 @@ bool CZuGuiApp::OnInit()
         splash->CreateForProduct();
         splash->Show();
     }
-    // The protocol set is built once, before the first document reads its type names.
-    ZuProtocolSetUp();
+    // The protocol set is built by the first document (under the wait cursor, with its status
+    // text), before it reads its type names.
     // The step editors reach the open flowchart's variables; block edits open them.
     ZuStepEditorServices editorServices;
     editorServices.flowchartVars = ZuGetFlowchartVars;
