@@ -1,5 +1,5 @@
 """Rows of start-up and of the main window's own ways in: the protocols built under the wait cursor
-with their status text.
+with their status text, and the procedure-name dialog without its soft-stop option.
 """
 import re
 import subprocess
@@ -14,6 +14,84 @@ START_PROC = 40
 ID_NAME_EDIT, ID_SOFT_STOP = 1121, 1148
 # Blocks of the example (sheet points): the first one a step stops at, and the Decision below it.
 FIRST, SECOND = (70, 126), (70, 210)
+
+
+# --- the sheet, the palette and the dialogs as the trace tells them ------------------------------
+
+def sheet(wb):
+    shown = wb.trace("sheet")
+    return shown[-1] if shown else None
+
+
+def wait_sheet(wb, test, timeout=WAIT):
+    end = time.time() + timeout
+    while time.time() < end:
+        s = sheet(wb)
+        if s and test(s):
+            return s
+        time.sleep(0.1)
+    return None
+
+
+def on_sheet(test, what):
+    return Check(lambda wb: wait_sheet(wb, test, 1) is not None, what)
+
+
+def selected(*pts):
+    want = ";".join("%d,%d" % p for p in pts)
+    return on_sheet(lambda s: s["selected"] == want, "the sheet shows %s selected" % (want or "nothing"))
+
+
+def wait_selected(at):
+    """A step that waits until the sheet shows the block at that point selected."""
+    def run(wb):
+        want = "%d,%d" % at
+        if not wait_sheet(wb, lambda s: s["selected"] == want):
+            raise StepError("the sheet never showed %s selected (it shows %r)" % (want, (sheet(wb) or {}).get("selected")))
+    return Do(run, "wait until %s is selected" % (at,))
+
+
+def screen(wb, x, y):
+    s = sheet(wb)
+    if not s:
+        raise StepError("the sheet view never painted")
+    z = int(s["zoom"])
+    return (int(s["x"]) + z * (x + int(s["ox"]) + 41) // 256 - int(s["sx"]),
+            int(s["y"]) + z * (y + int(s["oy"]) + 41) // 256 - int(s["sy"]))
+
+
+def click_screen(x, y):
+    xdo("mousemove", str(x), str(y))
+    time.sleep(0.15)
+    xdo("click", "1")
+    time.sleep(0.3)
+
+
+def click_sheet(at):
+    def run(wb):
+        wb.activate()
+        click_screen(*screen(wb, *at))
+    return Do(run, "click the sheet at %s" % (at,))
+
+
+def choose_tool(kind):
+    def run(wb):
+        shown = wb.trace("palette")
+        if not shown:
+            raise StepError("the palette never painted")
+        places = {int(t.split(":")[0]): tuple(int(v) for v in t.split(":")[1].split(","))
+                  for t in shown[-1]["tools"].split(";")}
+        wb.activate()
+        click_screen(*places[kind])
+    return Do(run, "the palette's tool %d" % kind)
+
+
+def dialog_control(wb, title, ident):
+    """The control as the dialog last traced it, or None."""
+    shown = [d for d in wb.trace("dialog") if re.search(title, d.get("title", ""))]
+    if not shown:
+        return None
+    return next((c for c in shown[-1]["controls"] if c["id"] == ident), None)
 
 
 # --- start-up -------------------------------------------------------------------------------------
@@ -34,4 +112,11 @@ ROWS = [
         args=["--nosplash"], reach=[],
         expect=[Window(MAIN), Check(loading_shown_under_wait_cursor,
                                     "the status bar showed the loading text under the wait cursor, then Ready")]),
+    Row("Specify Procedure offers no Soft Stop Procedure option", "loading",
+        reach=[Menu("f", Item("New")), Wait(1.0), choose_tool(START_PROC), click_sheet((420, 252))],
+        expect=[Window(PROCEDURE),
+                Check(lambda wb: (dialog_control(wb, PROCEDURE, ID_NAME_EDIT) or {}).get("shown") == 1 and
+                      (dialog_control(wb, PROCEDURE, ID_SOFT_STOP) or {}).get("shown") == 0,
+                      "the name is asked for, the soft-stop check box not shown")],
+        cleanup=[CloseWindow(PROCEDURE)]),
 ]

@@ -147,6 +147,8 @@ bool CZuGuiApp::OnInit()
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
+    // This edition's procedures have no soft-stop option.
+    ZuEnableSoftStopOption(false);
     ZuInstallUsageOutput();
     ZuInstallStepEditorHooks();
     ZuRegisterOperationEditors();
