@@ -1,5 +1,9 @@
 """Rows of start-up and of the main window's own ways in: the protocols built under the wait cursor
-with their status text, and the procedure-name dialog without its soft-stop option.
+with their status text, the procedure-name dialog without its soft-stop option, and the main window
+owned by another program's window ("hwndowner").
+
+The owner window is an xmessage window; what the main window says of its owner is its
+WM_TRANSIENT_FOR property, read with xprop.
 """
 import re
 import subprocess
@@ -106,6 +110,37 @@ def loading_shown_under_wait_cursor(wb):
     return bool(at) and "Ready" in texts[at[0] + 1:]
 
 
+# --- the owner window -----------------------------------------------------------------------------
+
+OWNER = {"proc": None, "id": None}
+
+
+def owner_window(ctx):
+    """An xmessage window of its own, its id given to the program as "hwndowner" (hexadecimal)."""
+    OWNER["proc"] = subprocess.Popen(["xmessage", "-title", "Owner of the workbench", "owner"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = xdo("search", "--sync", "--onlyvisible", "--name", "^Owner of the workbench$", timeout=WAIT).split()
+    OWNER["id"] = int(found[0]) if found else None
+    ctx.args = ["--nosplash", "--hwndowner=0x%x" % (OWNER["id"] or 0)]
+
+
+def transient_for(win):
+    r = subprocess.run(["xprop", "-id", str(win), "WM_TRANSIENT_FOR"], capture_output=True, text=True, timeout=20)
+    m = re.search(r"window id # (0x[0-9a-fA-F]+)", r.stdout)
+    return int(m.group(1), 16) if m else None
+
+
+def owned_by_the_owner(wb):
+    return OWNER["id"] is not None and transient_for(wb.win) == OWNER["id"]
+
+
+def end_owner(wb):
+    proc, OWNER["proc"] = OWNER["proc"], None
+    if proc:
+        proc.kill()
+        proc.wait()
+
+
 ROWS = [
     # ---- start-up ----
     Row("Start-up builds the protocols under the wait cursor, saying so in the status bar", "loading", fresh=True,
@@ -119,4 +154,8 @@ ROWS = [
                       (dialog_control(wb, PROCEDURE, ID_SOFT_STOP) or {}).get("shown") == 0,
                       "the name is asked for, the soft-stop check box not shown")],
         cleanup=[CloseWindow(PROCEDURE)]),
+    # ---- the owner window ----
+    Row("--hwndowner makes the main window owned by that window", "owner", setup=owner_window, reach=[],
+        expect=[Window(MAIN), Check(owned_by_the_owner, "WM_TRANSIENT_FOR of the main window names the owner")],
+        cleanup=[Do(end_owner, "the owner window closed")]),
 ]

@@ -15,6 +15,7 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/AppCommands.h"
 #include "ui/app/CaptureImportWindows.h"
+#include "ui/app/ForeignOwner.h"
 #include "ui/app/ImportCommands.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/ObjectsPane.h"
@@ -255,6 +256,8 @@ bool CZuGuiApp::OnInit()
     ZuInstallShellCommands(*this, *m_pFrame);
     ZuInstallAppCommands(*this, *m_pFrame);
     m_pFrame->TrimMenusToEdition();
+    // The window that "hwndowner" names owns the frame from its first showing on.
+    if (m_pTemplate->m_nOwnerWindow) ZuSetForeignOwner(*m_pFrame, static_cast<uint32_t>(m_pTemplate->m_nOwnerWindow));
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     m_idleTimer.Start(1000);
