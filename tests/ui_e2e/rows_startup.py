@@ -1,6 +1,7 @@
 """Rows of start-up and of the main window's own ways in: the protocols built under the wait cursor
-with their status text, the procedure-name dialog without its soft-stop option, and the main window
-owned by another program's window ("hwndowner").
+with their status text, the procedure-name dialog without its soft-stop option, the main window
+owned by another program's window ("hwndowner"), the sheets moved left and right, and a Pause during
+a free run.
 
 The owner window is an xmessage window; what the main window says of its owner is its
 WM_TRANSIENT_FOR property, read with xprop.
@@ -158,4 +159,31 @@ ROWS = [
     Row("--hwndowner makes the main window owned by that window", "owner", setup=owner_window, reach=[],
         expect=[Window(MAIN), Check(owned_by_the_owner, "WM_TRANSIENT_FOR of the main window names the owner")],
         cleanup=[Do(end_owner, "the owner window closed")]),
+    # ---- the sheets moved ----
+    Row("Edit > Sheets > Move Sheet Left puts the new sheet first", "sheets", fresh=True, args=["--nosplash"],
+        reach=[Menu("e", Item("Sheets"), Item("Add New Sheet")), Keys("Return", window="^Enter sheet S2 name$"),
+               Wait(0.5), Menu("e", Item("Sheets"), Item("Move Sheet Left")), Wait(0.5), Menu("e", Item("Sheets"))],
+        expect=[MenuItem("Sheets", "Move Sheet Left", enabled=False),
+                MenuItem("Sheets", "Move Sheet Right", enabled=True),
+                on_sheet(lambda s: s["sheet"] == "0" and s["blocks"] == "0", "the empty new sheet shows first")],
+        cleanup=[CloseMenus()]),
+    Row("Edit > Sheets > Move Sheet Right puts it back after the first", "sheets", args=["--nosplash"],
+        reach=[Menu("e", Item("Sheets"), Item("Move Sheet Right")), Wait(0.5), Menu("e", Item("Sheets"))],
+        expect=[MenuItem("Sheets", "Move Sheet Left", enabled=True),
+                MenuItem("Sheets", "Move Sheet Right", enabled=False),
+                on_sheet(lambda s: s["sheet"] == "1" and s["blocks"] == "0", "the empty new sheet shows second")],
+        cleanup=[CloseMenus()]),
+    # ---- a Pause during a free run ----
+    # A selection the user makes at a step's pause stays when the run goes on; a Pause during the
+    # free run that follows starts afresh, so going on from it clears the block selection.
+    Row("F10 pauses at the first block, a click selects another", "pause", fresh=True, args=["--nosplash"],
+        reach=[Keys("F10"), Wait(1.0), wait_selected(FIRST), click_sheet(SECOND)],
+        expect=[selected(SECOND)]),
+    Row("F5 goes on and the Pause key pauses the free run", "pause", args=["--nosplash"],
+        reach=[Keys("F5"), Keys("Pause"), Wait(0.5), Menu("r")],
+        expect=[MenuItem("Run", "Pause", enabled=False), MenuItem("Run", "Run", enabled=True),
+                MenuItem("Run", "Stop", enabled=True), selected(SECOND)],
+        cleanup=[CloseMenus()]),
+    Row("F5 after that Pause clears the block the earlier pause's selection kept", "pause", args=["--nosplash"],
+        reach=[Keys("F5"), Wait(0.5)], expect=[selected()], cleanup=[Keys("shift+F5"), Wait(1.0)]),
 ]
