@@ -1,19 +1,28 @@
 """Rows of start-up and of the main window's own ways in: the protocols built under the wait cursor
-with their status text, the procedure-name dialog without its soft-stop option, the main window
-owned by another program's window ("hwndowner"), the sheets moved left and right, and a Pause during
-a free run.
+with their status text, a flowchart and a capture dropped on the window, the main window owned by
+another program's window ("hwndowner"), the procedure-name dialog without its soft-stop option, the
+sheets moved left and right, and a Pause during a free run.
 
-The owner window is an xmessage window; what the main window says of its owner is its
+Files are dropped from a drag source of their own (MARLOWIN_E2E_FILE_DRAG, a window that drags the
+files named on its command line as a file manager does), pressed and moved onto the window with the
+mouse. The owner window is an xmessage window; what the main window says of its owner is its
 WM_TRANSIENT_FOR property, read with xprop.
 """
+import os
 import re
+import shutil
+import socket
+import struct
 import subprocess
 import time
 
 from e2e import (WAIT, Check, CloseMenus, CloseWindow, Do, Item, Keys, Menu, MenuItem, Row, StepError, Wait, Window,
-                 xdo)
+                 geometry, pane_point, xdo)
 
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLE = os.path.join(SOURCE_ROOT, "Examples", "NTP-Time-Poll.qdl")
 MAIN = r"^NTP-Time-Poll\.qdl \[Marlowin\]$"
+SETTINGS = r"^Decoding Settings$"
 PROCEDURE = r"^Specify Procedure$"
 START_PROC = 40
 ID_NAME_EDIT, ID_SOFT_STOP = 1121, 1148
@@ -111,6 +120,74 @@ def loading_shown_under_wait_cursor(wb):
     return bool(at) and "Ready" in texts[at[0] + 1:]
 
 
+# --- dropped files --------------------------------------------------------------------------------
+
+def drop_files(*names):
+    """The files of the row's folder dragged from the drag source onto the sheet, where the user
+    drops a file: pressed over the source, moved in steps onto the window, released."""
+    def run(wb):
+        tool = os.environ.get("MARLOWIN_E2E_FILE_DRAG")
+        if not tool or not os.path.exists(tool):
+            raise StepError("no drag source (MARLOWIN_E2E_FILE_DRAG=%r)" % tool)
+        out = os.path.join(wb.work, "drag.out")
+        with open(out, "w") as f:
+            source = subprocess.Popen([tool, *[os.path.join(wb.work, n) for n in names]], env=wb.env, stdout=f,
+                                      stderr=subprocess.STDOUT)
+        try:
+            win = wb.wait_window("^File drag source$")
+            if not win:
+                raise StepError("the drag source never showed")
+            wb.activate(win)
+            sx, sy, sw, sh = geometry(win)
+            gx, gy, _, _ = wb.geometry()
+            px, py = pane_point(wb, "sheet")
+            tx, ty = gx + px, gy + py
+            ax, ay = sx + sw // 2, sy + sh // 2
+            xdo("mousemove", str(ax), str(ay))
+            time.sleep(0.3)
+            xdo("mousedown", "1")
+            time.sleep(0.2)
+            for i in range(1, 13):
+                xdo("mousemove", str(ax + (tx - ax) * i // 12), str(ay + (ty - ay) * i // 12))
+                time.sleep(0.08)
+            time.sleep(0.5)
+            xdo("mouseup", "1")
+            end = time.time() + WAIT
+            while time.time() < end and "drag" not in open(out).read():
+                time.sleep(0.1)
+            if "drag" not in open(out).read():
+                raise StepError("the drag never ended")
+        finally:
+            source.kill()
+            source.wait()
+    return Do(run, "drop %s on the window" % ", ".join(names))
+
+
+def example_copy(name):
+    def setup(ctx):
+        shutil.copy(EXAMPLE, os.path.join(ctx.work, name))
+    return setup
+
+
+def _ipv4(src, dst, payload):
+    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), 1, 0, 64, 17, 0, socket.inet_aton(src),
+                         socket.inet_aton(dst))
+    total = sum(struct.unpack("!10H", header))
+    total = (total & 0xFFFF) + (total >> 16)
+    return header[:10] + struct.pack("!H", ~total & 0xFFFF) + header[12:] + payload
+
+
+def query_capture(ctx):
+    """A classic capture of one DNS query over UDP."""
+    name = b"".join(bytes([len(p)]) + p for p in b"a.marlowin.test".split(b".")) + b"\0"
+    query = struct.pack("!HHHHHH", 7, 0x0100, 1, 0, 0, 0) + name + struct.pack("!HH", 1, 1)
+    udp = struct.pack("!HHHH", 40000, 53, 8 + len(query), 0) + query
+    frame = b"\x02\0\0\0\0\x02\x02\0\0\0\0\x01\x08\x00" + _ipv4("10.0.0.1", "10.0.0.2", udp)
+    with open(os.path.join(ctx.work, "query.pcap"), "wb") as f:
+        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+        f.write(struct.pack("<IIII", 1000, 0, len(frame), len(frame)) + frame)
+
+
 # --- the owner window -----------------------------------------------------------------------------
 
 OWNER = {"proc": None, "id": None}
@@ -155,6 +232,13 @@ ROWS = [
                       (dialog_control(wb, PROCEDURE, ID_SOFT_STOP) or {}).get("shown") == 0,
                       "the name is asked for, the soft-stop check box not shown")],
         cleanup=[CloseWindow(PROCEDURE)]),
+    # ---- files dropped on the window ----
+    Row("A flowchart dropped on the window opens", "drop", setup=example_copy("dropped.qdl"), fresh=True,
+        args=["--nosplash"], reach=[drop_files("dropped.qdl")],
+        expect=[Window(r"^dropped\.qdl \[Marlowin\]$")]),
+    Row("A capture dropped on the window is imported", "drop", setup=query_capture, args=["--nosplash"],
+        reach=[drop_files("query.pcap")], expect=[Window(SETTINGS)], cleanup=[CloseWindow(SETTINGS)],
+        timeout=30),
     # ---- the owner window ----
     Row("--hwndowner makes the main window owned by that window", "owner", setup=owner_window, reach=[],
         expect=[Window(MAIN), Check(owned_by_the_owner, "WM_TRANSIENT_FOR of the main window names the owner")],

@@ -258,6 +258,9 @@ bool CZuGuiApp::OnInit()
     m_pFrame->TrimMenusToEdition();
     // The window that "hwndowner" names owns the frame from its first showing on.
     if (m_pTemplate->m_nOwnerWindow) ZuSetForeignOwner(*m_pFrame, static_cast<uint32_t>(m_pTemplate->m_nOwnerWindow));
+    // Dropped files open as File > Open's choice does (outside a run).
+    m_pFrame->AcceptDroppedFiles(
+        [this](const CString& file) { GetDriver().DoOutsideRun([this, file] { OpenDocument(file); }); });
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     m_idleTimer.Start(1000);
