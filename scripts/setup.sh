@@ -38,6 +38,7 @@ packages=(
   libnghttp3-dev
   libpcap-dev
   libwxgtk3.2-dev
+  libx11-dev
   minissdpd
   ninja-build
   ntpsec-ntpdig

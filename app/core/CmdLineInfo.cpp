@@ -88,9 +88,6 @@ bool CZuCmdLineInfo::ParseCommandLine(int argc, const char* const* argv, CString
             return false;
         }
     }
-    // There is no window of another program to own the main frame here.
-    if (m_nOwnerWindow)
-        ZuTrace("hwndowner=%d is ignored: no window of another program owns the main frame\n", m_nOwnerWindow);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "app/core/ProtocolSetUp.h"
 
+#include "app/core/Settings.h"
 #include "engine/extender/ScrAPIExtender.h"
 #include "flowchart/compiled/FlowchartKernelSeams.h"
+#include "flowchart/model/Actions.h"
 #include "flowchart/nested/NestedScriptLoader.h"
 #include "flowchart/report/TextReport.h"
 #include "flowchart/sequence/SequenceChanges.h"
@@ -12,6 +14,7 @@
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -29,6 +32,8 @@ CString RegistryInstallPath()
     if (type != ZU_REG_SZ && type != ZU_REG_EXPAND_SZ) return CString();
     return CString(std::string(data.begin(), data.end()).c_str());
 }
+
+std::atomic<bool> g_setUpDone{false};
 
 } // namespace
 
@@ -51,8 +56,40 @@ CPr_NWK& ZuProtocolSetUp()
         extender.Attach(&set.GetRegistry());
         set.GetRegistry().Finish(kFinishFlags);
         provider = &set;
+        g_setUpDone = true;
     });
     return *provider;
+}
+
+bool ZuIsProtocolSetUpDone()
+{
+    return g_setUpDone;
+}
+
+void ZuTakeMSOptionsFromSettings(const CZuSettings& settings)
+{
+    ZuGetMSOptions().m_CheckAmbiguities = settings.CheckAllReceiveAmbiguities;
+}
+
+bool ZuRunFirstDocumentSetUp(const CZuFirstDocumentSetUp& steps)
+{
+    if (steps.isDone && steps.isDone()) return false;
+    // The status bar and the cursor come back also when the construction throws.
+    struct CShown
+    {
+        const CZuFirstDocumentSetUp& steps;
+        ~CShown()
+        {
+            if (steps.setIdlePrompt) steps.setIdlePrompt();
+            if (steps.endWaitCursor) steps.endWaitCursor();
+        }
+    } guard{steps};
+    if (steps.beginWaitCursor) steps.beginWaitCursor();
+    if (steps.setStatusText) steps.setStatusText(kZuLoadingProtocolsText);
+    if (steps.construct) steps.construct();
+    if (steps.settings)
+        if (const CZuSettings* settings = steps.settings()) ZuTakeMSOptionsFromSettings(*settings);
+    return true;
 }
 
 CString ZuGetInstallFolder(const CString& programDir)

@@ -129,6 +129,9 @@ void CZuRunDriver::OnPause()
 {
     if (m_state.GetRunState() == kZuRunIdle) return;
     m_state.SetRunState(kZuRunPaused);
+    // Going on asks whether the user changed the selection since this pause, not since an earlier
+    // one.
+    if (m_pDocument) m_pDocument->selectionChanged = false;
     m_host.UpdateToolbar();
     m_pOutput->EndWaitBlink();
     m_pOutput->WatchRefreshValues(nullptr);

@@ -72,7 +72,8 @@ enum class Cmd
     Step,
     Pause,
     Stop,
-    Open, // replaces the document: deferred while a run is on
+    Open,   // replaces the document: deferred while a run is on
+    Select, // the user changes the block selection
 };
 
 class CFakeHost : public IZuRunHost
@@ -131,6 +132,9 @@ public:
         case Cmd::Pause: driver->OnPause(); break;
         case Cmd::Stop: driver->OnStop(); break;
         case Cmd::Open: driver->DoOutsideRun([this] { ++opened; }); break;
+        case Cmd::Select:
+            if (CZuRunDocument* doc = driver->GetDocument()) doc->selectionChanged = true;
+            break;
         }
     }
     void Sleep(DWORD) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }

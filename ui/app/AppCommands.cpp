@@ -1,9 +1,9 @@
 #include "ui/app/AppCommands.h"
 
 #include "app/core/ProductInfo.h"
+#include "app/core/ProtocolSetUp.h"
 #include "app/core/RunDriver.h"
 #include "app/core/Settings.h"
-#include "flowchart/model/Actions.h"
 #include "ui/app/ObjectsPane.h"
 #include "ui/app/OptionsEditor.h"
 #include "ui/app/ZuApp.h"
@@ -29,7 +29,7 @@ void ZuInstallAppCommands(CZuApp& app, CZuMainFrame& frame)
             // The dialog edits a copy; only a confirmed change is taken over and stored.
             if (!ZuRunOptionsDialog(*settings, f)) return;
             ZuRefreshObjectsPane(f);
-            ZuGetMSOptions().m_CheckAmbiguities = settings->CheckAllReceiveAmbiguities;
+            ZuTakeMSOptionsFromSettings(*settings);
         },
         ZuCmd::Options);
     a->Bind(

@@ -11,10 +11,13 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/controls/WaitNotice.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 
@@ -34,6 +37,33 @@ void UpdateCaption()
     CZuMainFrame* frame = ZuGetZuMainFrame();
     if (frame && g_document)
         frame->UpdateCaption(g_document->GetPath(), g_document->GetCaptionTitle(), g_document->IsModified());
+}
+
+void SetMainStatusText(const CString& text)
+{
+    wxFrame* frame = ZuGetMainFrame();
+    if (!frame || !frame->GetStatusBar()) return;
+    frame->SetStatusText(ZuWx(text), 0);
+    // Painted at once: the protocols keep this thread busy.
+    frame->GetStatusBar()->Update();
+}
+
+// The first document's protocol set-up with the wait cursor, the status bar and the settings of
+// the application.
+void FirstDocumentSetUp()
+{
+    CZuFirstDocumentSetUp steps;
+    steps.beginWaitCursor = [] { wxBeginBusyCursor(); };
+    steps.endWaitCursor = [] {
+        if (wxIsBusy()) wxEndBusyCursor();
+    };
+    steps.setStatusText = SetMainStatusText;
+    steps.setIdlePrompt = [] { SetMainStatusText(kZuIdlePrompt); };
+    steps.settings = []() -> const CZuSettings* {
+        CZuApp* app = ZuGetApp();
+        return app ? app->GetSettings() : nullptr;
+    };
+    ZuRunFirstDocumentSetUp(steps);
 }
 } // namespace
 
@@ -256,6 +286,8 @@ wxDocument* CZuSingleDocTemplate::OpenDocumentFile(const char* path, BOOL addToM
         InitialUpdateFrame(ZuGetMainFrame(), doc, makeVisible);
         return doc;
     }
+    // The load check reads the file's type names as the open does: the protocols come first.
+    FirstDocumentSetUp();
     if (ZuNeedsFlowchartLoadCheck(ZuGetMainFrame() != nullptr, path, makeVisible != FALSE)) {
         CString message;
         if (!ZuCheckFlowchartLoad(path, message)) {
@@ -306,7 +338,7 @@ CZuViewSDLSheet* ZuGetSheetView()
 void ZuInstallDocumentHooks()
 {
     ZuDocSDLHooks h;
-    h.setupProtocols = [] { ZuProtocolSetUp(); };
+    h.setupProtocols = FirstDocumentSetUp;
     h.isScriptRunning = [] {
         CZuApp* app = ZuGetApp();
         return app && app->IsRunningOrPaused();

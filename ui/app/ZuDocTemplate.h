@@ -80,8 +80,8 @@ public:
 class CZuSingleDocTemplate : public CSingleDocTemplateSDIsInSameFrame
 {
 public:
-    // The owner window is the command line's "hwndowner" (none: 0); the program never makes its
-    // frame a child of another program's window, so it is only kept.
+    // The owner window is the command line's "hwndowner" (none: 0): the window of another
+    // program that owns the main frame (made so before the frame first shows, ZuSetForeignOwner).
     CZuSingleDocTemplate(wxDocManager* manager, int64_t ownerWindow);
 
     // The base match, with a foreign match kept only for ".qdl" files.

@@ -716,6 +716,21 @@ void CZuMainFrame::ClosePopupOwnedWindows()
         if (child->IsTopLevel()) child->Close();
 }
 
+void CZuMainFrame::AcceptDroppedFiles(std::function<void(const CString&)> open)
+{
+    m_openDropped = std::move(open);
+    DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+        if (e.GetNumberOfFiles() < 1 || !m_openDropped) return;
+        const CString path = ZuText(e.GetFiles()[0]);
+        Raise();
+        // The drag source waits for the drop's answer: the file opens once it has it.
+        CallAfter([this, path] {
+            if (m_openDropped) m_openDropped(path);
+        });
+    });
+}
+
 void CZuMainFrame::OnCharHook(wxKeyEvent& event)
 {
     // The run keys reach the commands before the toolkit's menu bar takes F10; a command whose

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 
 class CZuLineLogPane;
@@ -52,6 +53,10 @@ public:
     // Closes the script's windows unless the owner is to keep them.
     void SetPopupOwnerKeep(bool keep) { m_bKeepPopups = keep; }
     void ClosePopupOwnedWindows();
+
+    // Files dropped on the window: the first of them goes to open (a flowchart is opened, a
+    // capture imported, as File > Open does), after the drop has ended.
+    void AcceptDroppedFiles(std::function<void(const CString&)> open);
 
     // The caption from the document's path or title and its modified state.
     void UpdateCaption(const CString& path, const CString& title, bool modified);
@@ -129,6 +134,7 @@ private:
     IZuRunOutput* m_pRunOutput = nullptr;
     wxWindow* m_pPopupOwner = nullptr;
     bool m_bKeepPopups = false;
+    std::function<void(const CString&)> m_openDropped;
     int32_t m_nShowCmd = 1;
     CString m_strTitle;
     CString m_strCaption;

@@ -34,7 +34,9 @@ int CZuStatusBar::PaneWidthFor(const wxString& text) const
 void CZuStatusBar::DoUpdateStatusText(int number)
 {
     wxStatusBar::DoUpdateStatusText(number);
-    if (number == 0 && ZuUiTraceOn()) ZuUiTrace("status", {{"text", std::string(GetStatusText(0).utf8_str())}});
+    // With the wait cursor's state: a lengthy step shows both.
+    if (number == 0 && ZuUiTraceOn())
+        ZuUiTrace("status", {{"text", std::string(GetStatusText(0).utf8_str())}, {"busy", wxIsBusy() ? "1" : "0"}});
 }
 
 void CZuStatusBar::SetPositionText(const CString& text)

@@ -70,12 +70,20 @@ CZuToolBar::CZuToolBar(wxWindow* parent)
 
 void CZuToolBar::ShowStopImage(int32_t phase)
 {
-    // Phase 1 swaps the Stop button's normal and hot look.
-    const int32_t image = m_nNormalStopImage >= 0 ? m_nStopImage : -1;
-    if (image < 0 || image >= m_imagesNormal.GetImageCount() || image >= m_imagesHot.GetImageCount()) return;
-    const wxBitmap shown = phase ? m_imagesHot.GetBitmap(image) : m_imagesNormal.GetBitmap(image);
+    // The Stop button's slots of the three lists take the spare Stop image; phase 1 swaps its
+    // normal and hot look, the disabled look stays.
+    const int32_t slot = m_nStopImage;
+    const int32_t spare = m_nNormalStopImage;
+    if (slot < 0 || spare < 0) return;
+    for (const CImageListEx* list : {&m_imagesNormal, &m_imagesHot, &m_imagesDisabled})
+        if (slot >= list->GetImageCount() || spare >= list->GetImageCount()) return;
+    m_imagesNormal.ReplaceWithIcon(slot, phase ? &m_imagesHot : &m_imagesNormal, spare);
+    m_imagesHot.ReplaceWithIcon(slot, phase ? &m_imagesNormal : &m_imagesHot, spare);
+    m_imagesDisabled.ReplaceWithIcon(slot, &m_imagesDisabled, spare);
+    // The button shows the slot of its state.
     const int id = ZuToWxId(ZuCmd::Stop);
-    if (wxToolBarToolBase* tool = FindById(id); tool && tool->IsEnabled()) SetToolNormalBitmap(id, shown);
+    if (wxToolBarToolBase* tool = FindById(id))
+        SetToolNormalBitmap(id, tool->IsEnabled() ? m_imagesNormal.GetBitmap(slot) : m_imagesDisabled.GetBitmap(slot));
 }
 
 void CZuToolBar::StartBlink(uint32_t tick)

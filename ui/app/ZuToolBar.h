@@ -1,10 +1,11 @@
 // The main toolbar: eleven buttons with their icons (24 x 24; the disabled images of most are
 // made by the image processors), then the twenty state images of the Output button (the detail
 // levels -1 to 8, then the same with an instance filter) and the disabled-looking Run and Stop
-// images. While a run goes on, the Stop button blinks by swapping its normal and hot images (at
-// most one change each 250 ms); the Output button shows the detail level, in its filter variant
-// while the Output pane's instance filter is set (and the pane has cell columns). The toolbar's
-// command-state update brings the image up to date.
+// images. While a run goes on, the Stop button blinks by swapping its normal and hot images in
+// its slots of the three image lists, copied from the spare Stop image (at most one change each
+// 250 ms); the Output button shows the detail level, in its filter variant while the Output
+// pane's instance filter is set (and the pane has cell columns). The toolbar's command-state
+// update brings the image up to date.
 #pragma once
 
 #include "platform/String.h"

@@ -281,11 +281,19 @@ void NoEditor(const CString& kind)
     wxMessageBox(wxString::FromUTF8(text.GetString()), "Flowchart", wxOK | wxICON_INFORMATION, wxGetActiveWindow());
 }
 
+bool& SoftStopOption()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
 bool Choose6(CZuChoose6Request& req)
 {
     const bool procedure = req.m_Type == kZuCellStartProc;
+    // Without the option the procedure's soft-stop flag is neither shown nor changed.
+    const bool softStop = procedure && SoftStopOption();
     CZuSDLChoose6 dlg(req.m_Type, req.m_Columns, req.m_Rows, req.m_WithText, req.m_Title.GetString(),
-                      procedure ? "Soft Stop Procedure" : nullptr, &req.m_TakenNames, procedure ? 3 : -1,
+                      softStop ? "Soft Stop Procedure" : nullptr, &req.m_TakenNames, procedure ? 3 : -1,
                       wxGetActiveWindow());
     dlg.m_nSelected = req.m_Variant;
     dlg.m_strName = req.m_Text;
@@ -293,7 +301,7 @@ bool Choose6(CZuChoose6Request& req)
     if (dlg.ShowModal() != wxID_OK) return false;
     req.m_Variant = dlg.m_nSelected;
     req.m_Text = dlg.m_strName;
-    req.m_Flag = (req.m_Flag & ~DWORD(1)) | (dlg.m_nCheck ? 1u : 0u);
+    if (softStop) req.m_Flag = (req.m_Flag & ~DWORD(1)) | (dlg.m_nCheck ? 1u : 0u);
     return true;
 }
 
@@ -318,6 +326,16 @@ int32_t ChooseJunction(int32_t columns, int32_t rows, int32_t pictures)
 }
 
 } // namespace
+
+void ZuEnableSoftStopOption(bool enable)
+{
+    SoftStopOption() = enable;
+}
+
+bool ZuIsSoftStopOptionEnabled()
+{
+    return SoftStopOption();
+}
 
 void ZuInstallFlowchartEditorHooks()
 {

@@ -75,6 +75,11 @@ private:
     bool m_bTraced = false;
 };
 
+// Whether the procedure-name dialog ("Specify Procedure") offers its "Soft Stop Procedure" check
+// box; on until the application switches it off at start-up.
+void ZuEnableSoftStopOption(bool enable);
+bool ZuIsSoftStopOptionEnabled();
+
 // Installs the pickers into the document's editing, and for the block editors that are not
 // there yet a stand-in that says so and changes nothing. Hooks already installed stay.
 void ZuInstallFlowchartEditorHooks();

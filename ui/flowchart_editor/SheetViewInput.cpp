@@ -57,9 +57,11 @@ public:
         m_fragment = new wxCustomDataObject(FragmentFormat());
         m_msgType = new wxCustomDataObject(MsgTypeFormat());
         m_action = new wxCustomDataObject(ActionFormat());
+        m_files = new wxFileDataObject;
         composite->Add(m_fragment, true);
         composite->Add(m_msgType);
         composite->Add(m_action);
+        composite->Add(m_files);
         SetDataObject(composite);
     }
 
@@ -70,10 +72,12 @@ public:
     }
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
     {
+        // Files go to the main window, which opens them.
+        if (GetMatchingPair() == wxDataFormat(wxDF_FILENAME)) return wxDragCopy;
         return m_view->HandleDragOver(Offered(), {x, y}, false) ? wxDragMove : wxDragNone;
     }
     bool OnDrop(wxCoord, wxCoord) override { return true; }
-    wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override
     {
         if (!GetData()) return wxDragNone;
         const wxDataFormat got = static_cast<wxDataObjectComposite*>(GetDataObject())->GetReceivedFormat();
@@ -84,12 +88,29 @@ public:
             data.msgType = BytesOf(*m_msgType);
         else if (got == ActionFormat())
             data.action = BytesOf(*m_action);
+        else if (got == wxDataFormat(wxDF_FILENAME))
+            return PassFilesOn(x, y) ? wxDragCopy : wxDragNone;
         else
             return wxDragNone;
         return m_view->HandleDrop(data) ? def : wxDragNone;
     }
 
 private:
+    // The dropped files as the main window's own file drop (the window that accepts dropped files).
+    bool PassFilesOn(wxCoord x, wxCoord y)
+    {
+        wxWindow* top = wxGetTopLevelParent(m_view);
+        const wxArrayString& names = m_files->GetFilenames();
+        if (!top || names.empty()) return false;
+        // The event owns the array of names it is given.
+        auto* files = new wxString[names.size()];
+        std::copy(names.begin(), names.end(), files);
+        wxDropFilesEvent event(wxEVT_DROP_FILES, int(names.size()), files);
+        event.SetEventObject(top);
+        event.m_pos = top->ScreenToClient(m_view->ClientToScreen(wxPoint(x, y)));
+        return top->GetEventHandler()->ProcessEvent(event);
+    }
+
     // What the source offers: the first of our formats it has (the toolkit gives no bytes before
     // the drop, so a dragged step or message type is judged by its format then).
     CZuDragPayload Offered()
@@ -107,6 +128,7 @@ private:
     wxCustomDataObject* m_fragment;
     wxCustomDataObject* m_msgType;
     wxCustomDataObject* m_action;
+    wxFileDataObject* m_files;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/AppCommands.h"
 #include "ui/app/CaptureImportWindows.h"
+#include "ui/app/ForeignOwner.h"
 #include "ui/app/ImportCommands.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/ObjectsPane.h"
@@ -122,8 +123,8 @@ bool CZuGuiApp::OnInit()
         splash->CreateForProduct();
         splash->Show();
     }
-    // The protocol set is built once, before the first document reads its type names.
-    ZuProtocolSetUp();
+    // The protocol set is built by the first document (under the wait cursor, with its status
+    // text), before it reads its type names.
     // The step editors reach the open flowchart's variables; block edits open them.
     ZuStepEditorServices editorServices;
     editorServices.flowchartVars = ZuGetFlowchartVars;
@@ -147,6 +148,8 @@ bool CZuGuiApp::OnInit()
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
+    // This edition's procedures have no soft-stop option.
+    ZuEnableSoftStopOption(false);
     ZuInstallUsageOutput();
     ZuInstallStepEditorHooks();
     ZuRegisterOperationEditors();
@@ -253,6 +256,11 @@ bool CZuGuiApp::OnInit()
     ZuInstallShellCommands(*this, *m_pFrame);
     ZuInstallAppCommands(*this, *m_pFrame);
     m_pFrame->TrimMenusToEdition();
+    // The window that "hwndowner" names owns the frame from its first showing on.
+    if (m_pTemplate->m_nOwnerWindow) ZuSetForeignOwner(*m_pFrame, static_cast<uint32_t>(m_pTemplate->m_nOwnerWindow));
+    // Dropped files open as File > Open's choice does (outside a run).
+    m_pFrame->AcceptDroppedFiles(
+        [this](const CString& file) { GetDriver().DoOutsideRun([this, file] { OpenDocument(file); }); });
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     m_idleTimer.Start(1000);
