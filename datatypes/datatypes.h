@@ -42,6 +42,7 @@
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/DeferredMbrs.h"
 #include "datatypes/model/Range.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/RegExp.h"

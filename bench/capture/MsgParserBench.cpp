@@ -2,7 +2,8 @@
 // carries one of them; bench/capture/make_decode_capture.py, made once under the temporary folder;
 // override with MARLOWIN_BENCH_CAPTURE_DIR):
 // - in process, 100,000 frames: the sequential pass, from reading the file to the decoded message,
-//   without rows (as an import stores messages) and with rows; no peer;
+//   without rows (as an import stores messages) and with rows, with the fixed-layout records off
+//   (arg 0) and on (arg 1); no peer;
 // - whole process against whole process on the same file in the same run, for 100,000 and
 //   1,000,000 frames: our decoding program (bench/decode_capture, marlowin-decode-capture: the
 //   program's start and protocol set, the import's reader, the sequential pass at the Ethernet
@@ -10,7 +11,8 @@
 //   default; the generated frames carry none). Arg 0: both write frame.number, ip.src,
 //   udp.srcport and tcp.srcport of every frame (`tshark -T fields -e ...`; the two outputs are
 //   compared line for line first, "differing_lines"); arg 1: both write every field of every frame
-//   (our rows with their dump against `tshark -V`). Several rounds, the medians of processor and
+//   (our rows with their dump against `tshark -V`); arg 2: our program with the fixed-layout
+//   records off (0) or on (1). Several rounds, the medians of processor and
 //   wall time, "x_cpu" our frame rate over tshark's;
 //   The same on other captures, 100,000 frames, fields only: the capture's TLS frames alone, the
 //   capture whose TLS is over many connections and the one with DNS over TCP (both below);
@@ -28,6 +30,7 @@
 #include "bench/support/ProcessTiming.h"
 #include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
+#include "datatypes/encoding/FixedLayout.h"
 #include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
@@ -132,10 +135,13 @@ void Pass(benchmark::State& state, int requestKind)
         return;
     }
     ZuSetCurrentRegistry(&Set().reg);
+    const bool was = ZuAreFixedLayoutRecordsOn();
+    ZuSetFixedLayoutRecords(state.range(0) != 0);
     int64_t frames = 0;
     for (auto _ : state)
         frames += SequentialPass(requestKind);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    ZuSetFixedLayoutRecords(was);
     ZuSetCurrentRegistry(nullptr);
 }
 
@@ -143,13 +149,23 @@ void BM_MsgParserSequentialPassNoRows(benchmark::State& state)
 {
     Pass(state, zu_decode_request::noRows);
 }
-BENCHMARK(BM_MsgParserSequentialPassNoRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MsgParserSequentialPassNoRows)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_MsgParserSequentialPassWithRows(benchmark::State& state)
 {
     Pass(state, zu_decode_request::rowsWithDump);
 }
-BENCHMARK(BM_MsgParserSequentialPassWithRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MsgParserSequentialPassWithRows)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_WholeProcessVsTshark(benchmark::State& state)
 {
@@ -162,7 +178,8 @@ void BM_WholeProcessVsTshark(benchmark::State& state)
     benchproc::CCaptureComparison spec;
     spec.capture = f.pcap;
     spec.folder = BenchDir();
-    spec.ours = {"--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off"};
+    spec.ours = {"--key-log=" + f.keyLog, "--tls-port=443", "--checksums=off",
+                 state.range(2) ? "--fixed-layout=on" : "--fixed-layout=off"};
     spec.tshark = {"-o", "tls.keylog_file:" + f.keyLog};
     spec.everyField = state.range(1) != 0;
     spec.ourFields = {"ip.src", "udp.srcport", "tcp.srcport"};
@@ -172,7 +189,7 @@ void BM_WholeProcessVsTshark(benchmark::State& state)
     benchproc::CompareCaptureDecoding(state, spec);
 }
 BENCHMARK(BM_WholeProcessVsTshark)
-    ->ArgsProduct({{kFrames, 10 * kFrames}, {0, 1}})
+    ->ArgsProduct({{kFrames, 10 * kFrames}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

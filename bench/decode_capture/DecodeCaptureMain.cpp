@@ -18,13 +18,16 @@
 // Options: --key-log=FILE (tshark: -o tls.keylog_file:FILE); --checksums=on|off (on checks IPv4,
 // UDP and TCP checksums, as tshark's ip/udp/tcp.check_checksum:TRUE; off checks none, tshark's
 // default); --tls-port=N, repeatable (TCP port N carries TLS, as tshark's -d tcp.port==N,tls; 443
-// is one by default in tshark). At the end, standard error gets "frames N errors E".
+// is one by default in tshark); --fixed-layout=on|off (off: structures of a fixed layout make
+// their member values as they decode, for timing both forms). At the end, standard error gets
+// "frames N errors E".
 #include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "capture/calls/ZuRef.h"
 #include "capture/file/CaptureFile.h"
 #include "capture/parser/MsgParser.h"
 #include "capture/store/TraceCreator.h"
+#include "datatypes/encoding/FixedLayout.h"
 #include "datatypes/paths/ValRef.h"
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/ip/IPFamily.h"
@@ -41,7 +44,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: marlowin-decode-capture [--key-log=FILE] [--checksums=on|off] [--tls-port=N]... "
-                               "[--fields=F,F,...|--dump|--import] CAPTURE\n";
+                               "[--fixed-layout=on|off] [--fields=F,F,...|--dump|--import] CAPTURE\n";
 
 // One output column.
 struct CField
@@ -62,6 +65,7 @@ struct COptions
 {
     std::string capture, keyLog;
     bool checksums = true;
+    bool fixedLayout = true;
     bool dump = false;
     bool import = false;
     std::vector<CField> fields;
@@ -113,6 +117,9 @@ bool ParseOptions(int argc, char** argv, COptions& o)
         } else if (const char* v = value("--checksums=")) {
             if (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0) return false;
             o.checksums = std::strcmp(v, "on") == 0;
+        } else if (const char* v = value("--fixed-layout=")) {
+            if (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0) return false;
+            o.fixedLayout = std::strcmp(v, "on") == 0;
         } else if (const char* v = value("--tls-port=")) {
             char* end = nullptr;
             const long port = std::strtol(v, &end, 10);
@@ -298,6 +305,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ZuInstallProgramHooks();
+    ZuSetFixedLayoutRecords(o.fixedLayout);
     CPr_NWK& set = ZuProtocolSetUp();
     ZuSetCurrentRegistry(&set.GetRegistry());
 

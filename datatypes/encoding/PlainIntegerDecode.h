@@ -74,6 +74,17 @@ private:
     return (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
 }
 
+// What the direct path stores for a plain integer (CZuDVInteger itself) of w bits read as raw
+// at pos in bit order 0 or 1, its descriptor's flags word given: the number (sign-extended unless
+// the type is unsigned) and the field's position, packed when it fits, as SetEncPos stores it.
+[[gnu::always_inline]] inline void ZuStorePlainIntegerBits(CZuDVInteger* iv, DWORD typeFlags, uint64_t raw, int32_t pos,
+                                                           int32_t w, int order)
+{
+    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
+    iv->StorePlainVal(static_cast<int64_t>(raw));
+    if (order == 1 || !iv->StorePackedEncPos(pos, pos + w - 1)) iv->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+}
+
 // What the direct path did: nothing (the value takes the general path), or the value was
 // decoded and either marked without a call (its parent's decoding hears of it when it ends) or
 // marked by MarkChanged, which may have reached anything.
@@ -115,10 +126,8 @@ enum class ZuPlainIntegerResult
     // Most significant bit first: the octets that hold the field, then a shift and a mask.
     uint64_t raw = order == 0 && w <= 56 ? ZuReadMsbFirstBits(bytes, length, bitOffset, pos, w)
                                          : source.Bits().GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
-    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
-    iv->StorePlainVal(static_cast<int64_t>(raw));
     // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
-    if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    ZuStorePlainIntegerBits(iv, typeFlags, raw, pos, w, order);
     pos += w;
     CZuDV* parent = val->GetParent();
     if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !base->GetLastTableDC()) {

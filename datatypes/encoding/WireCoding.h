@@ -84,6 +84,8 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* val, int32_t fir
 // octet, the structure's value range spans from the start of the last member to the end of the
 // first.
 void ZuSpanReversedMbrs(CZuDV* sv, const CZuDV* firstVal, const CZuDV* lastVal);
+// The same from the value ranges of the first and the last member.
+void ZuSpanReversedRanges(CZuDV* sv, const CZuEncRange& firstRange, const CZuEncRange& lastRange);
 // Creates or removes the conditional members that member ctrlIdx controls.
 void ZuUpdateCondMbrs(CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);
 void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);

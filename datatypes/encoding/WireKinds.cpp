@@ -3,6 +3,7 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/FixedLayout.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
@@ -219,6 +220,9 @@ bool ZuMaySpanReversedMbrs(const CZuDV* firstVal, const CZuDV* lastVal)
 
 void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    // A structure of a fixed layout keeps its bits, its members made when they are asked for; a
+    // value decoded again leaves what its last decoding deferred.
+    if ((dtd->GetFixedLayout() || sv->HasDeferredMbrs()) && ZuDecodeFixedLayout(dtd, sv, bits, pos)) return;
     const int32_t m = dtd->GetMbrCount();
     ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
     if (m == 0) return;
@@ -579,6 +583,11 @@ void ZuSpanReversedMbrs(CZuDV* sv, const CZuDV* firstVal, const CZuDV* lastVal)
     // Packed positions (most fields) are read without copying a record.
     if (!firstVal->GetPackedEncPos(f.first, f.last)) f = firstVal->GetEncPos().valuePos;
     if (!lastVal->GetPackedEncPos(l.first, l.last)) l = lastVal->GetEncPos().valuePos;
+    ZuSpanReversedRanges(sv, f, l);
+}
+
+void ZuSpanReversedRanges(CZuDV* sv, const CZuEncRange& f, const CZuEncRange& l)
+{
     if (f.last == f.first - 1) return;
     if (l.first < f.last && l.last / 8 == f.first / 8) {
         CZuDV::EncPos p = sv->GetEncPos();

@@ -356,6 +356,28 @@ struct CZuEncSizeCache
     std::once_flag once; // reset by copies: the range is computed again on the first request
 };
 
+// The fixed layout of a structure whose values decode as fixed-layout records
+// (datatypes/encoding/FixedLayout.h): every member a mandatory plain integer (of the integer
+// descriptor class itself, or of a class that decodes as one, whose values are of the plain
+// integer value class) of at most 56 bits, most significant bit first, with no condition, size
+// rule, linked member, automatic calculation, field write-back or table constraint, in a structure
+// of the class itself, neither extensible nor bound to a table, at most kMaxBits long. Worked out
+// when the structure's definition is finished, for the member table and table-constraint
+// generation of that moment.
+struct CZuFixedLayout
+{
+    static constexpr int32_t kMaxBits = 512;
+    struct CField
+    {
+        int32_t offset = 0; // from the structure's first bit
+        int32_t width = 0;
+    };
+    uint64_t mbrStamp = 0;        // CZuDTDMembered::GetMbrStamp of the table it describes
+    uint64_t tableGeneration = 0; // ZuGetTableDCGeneration when no member had a table constraint
+    int32_t totalBits = 0;
+    std::vector<CField> fields; // one per member, in member order
+};
+
 // Structure of named members.
 class CZuDTDStruct : public CZuDTDStructured, public virtual CZuDTDComplexField, public CZuDCStructSubtypeable
 {
@@ -377,10 +399,17 @@ public:
     CZuDTDStruct* AsStruct() override { return this; }
     virtual CZuDTD* GetDefaultAltDTD() const { return nullptr; }
     void AddMbr(const CZuIdentified& ident, CZuDTD* dtd, BOOL optional, CZuDV* defaultVal);
+    // Also works out the fixed layout (body in datatypes/definition/).
+    void FinishDef(int32_t opts) override;
+    // The fixed layout worked out when the definition was finished, or null; it holds for this
+    // descriptor only while the member table keeps the stamp it records.
+    const CZuFixedLayout* GetFixedLayout() const { return m_pFixedLayout.get(); }
 
 protected:
     CZuDCInnerMultiple* GetNewInnerMultipleSet() override { return &GetNewSetTyped()->GetPart1(); }
     mutable CZuEncSizeCache m_encSize;
+    // Shared by copies, for which it never holds (their member tables draw stamps of their own).
+    std::shared_ptr<const CZuFixedLayout> m_pFixedLayout;
 };
 
 // Choice of named alternatives.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datatypes/model/DV.h"
+#include "datatypes/model/DeferredMbrs.h"
 
 // Interface classes without data. Sized values offer the sized-collection interface; item access
 // for scripts is supplied by the script layer.
@@ -363,7 +364,11 @@ public:
     // The member places themselves, read without the virtual access (what GetSubVal answers
     // for idx below the count in the classes of this layer); idx must be below the count.
     int32_t GetMbrPlaceCount() const { return m_mbrVals.GetSize(); }
-    CZuDV* GetMbrPlace(int32_t idx) const { return m_mbrVals.GetData()[idx].get(); }
+    CZuDV* GetMbrPlace(int32_t idx) const
+    {
+        MakeDeferredMbrs();
+        return m_mbrVals.GetData()[idx].get();
+    }
     CZuDV* GetSubValByName(const char* name) const;
     // Sets member place idx to a copy of v, or removes the member when v is null (61249 for a
     // mandatory or conditional member); the extension place of an extensible structure too.
@@ -375,6 +380,7 @@ public:
     // an index outside the places).
     CZuDV* GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
     {
+        MakeDeferredMbrs();
         if (static_cast<uint32_t>(idx) < static_cast<uint32_t>(m_mbrVals.GetSize()))
             if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
         return MakeSubVal(idx, creationFlags);
@@ -395,7 +401,34 @@ public:
     // A changed member re-evaluates the members it controls; the value is marked changed.
     void OnSubValChanged(int32_t idx) override;
 
+    // Deferred members (datatypes/model/DeferredMbrs.h): while the value holds a deferral its
+    // places are empty, and every access to them makes the members first.
+    bool HasDeferredMbrs() const { return m_pDeferred != nullptr; }
+    const CZuDeferredMbrs* GetDeferredMbrs() const { return m_pDeferred.get(); }
+    // Makes the deferred members now (nothing when none are deferred).
+    void MakeDeferredMbrs() const
+    {
+        if (m_pDeferred) [[unlikely]]
+            MakeDeferredMbrsNow();
+    }
+    // Hands a deferral to the value; every member place must be empty and none deferred (an
+    // invalid argument otherwise).
+    void DeferMbrs(std::unique_ptr<CZuDeferredMbrs> deferred);
+    // Takes the deferral off the value without making its members: the places stay empty.
+    std::unique_ptr<CZuDeferredMbrs> TakeDeferredMbrs() { return std::move(m_pDeferred); }
+    // Makes the members of the empty mandatory places as the member creation of the plain
+    // structure classes makes them when no member defaults are asked for, with the given
+    // creation flags (a deferral made with those of the value at the time).
+    void MakeMandatoryMbrsWith(DWORD creationFlags);
+
 protected:
+    // The member places, for the classes of other layers that read or fill them directly (the
+    // deferred members made first).
+    CArrayCompact<std::unique_ptr<CZuDV>, 5, 1>& MbrPlaces()
+    {
+        MakeDeferredMbrs();
+        return m_mbrVals;
+    }
     // GetOrCreateSubVal of a place that is empty or outside the places.
     CZuDV* MakeSubVal(int32_t idx, DWORD creationFlags);
     // What this class's CreateMbrDV makes, handed over as a plain pointer.
@@ -409,7 +442,15 @@ protected:
     }
     void CreateSampleMbrs(DWORD creationFlags);
     CZuDTDStructured* m_pDTD;
+
+private:
+    // MakeDeferredMbrs when a deferral is held: the members are made into the places of a value
+    // that is const only to its reader.
+    [[gnu::noinline]] void MakeDeferredMbrsNow() const;
+    // Read and filled by this class's own members only, each of which makes the deferred
+    // members first where it reaches a place's value.
     CArrayCompact<std::unique_ptr<CZuDV>, 5, 1> m_mbrVals;
+    std::unique_ptr<CZuDeferredMbrs> m_pDeferred;
 };
 
 // Structure.

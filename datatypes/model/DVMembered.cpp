@@ -127,12 +127,14 @@ int32_t CZuDVStructured::GetSubValCount() const
 CZuDV* CZuDVStructured::GetSubValAt(int32_t idx) const
 {
     if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
+    MakeDeferredMbrs();
     return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx].get() : nullptr;
 }
 
 CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    MakeDeferredMbrs();
     return m_mbrVals[idx].get();
 }
 
@@ -183,6 +185,7 @@ std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationF
 CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    MakeDeferredMbrs();
     if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
     // The plain structure classes keep this layer's member creation: it is made here directly
     // (a class of another layer may override it, so the class is told by identity).
@@ -210,6 +213,7 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
     // the kinds, and of the value's descriptor, which gives what is made) are bound once for the
     // run when it lies within them; else each record is asked of its table, which refuses an
     // index outside it.
+    MakeDeferredMbrs();
     int plain = -1;
     const int32_t own = m_pDTD->GetMbrCount();
     if (first < 0 || first >= end || end > dtd->GetMbrCount() || end > own) {
@@ -252,6 +256,35 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
             MakeSubVal(i, GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 
+void CZuDVStructured::MakeMandatoryMbrsWith(DWORD creationFlags)
+{
+    const int32_t own = m_pDTD->GetMbrCount();
+    if (own == 0 || own > m_mbrVals.GetSize()) return;
+    MakeDeferredMbrs();
+    const CZuDTDMembered::CMbr* made = &m_pDTD->GetMbr(0);
+    std::unique_ptr<CZuDV>* places = m_mbrVals.GetData();
+    for (int32_t i = 0; i < own; ++i)
+        if (made[i].nKind == ZU_MBR_MANDATORY && !places[i])
+            places[i].reset(ZuMakeMbrDV(this, made, own, i, creationFlags));
+}
+
+void CZuDVStructured::DeferMbrs(std::unique_ptr<CZuDeferredMbrs> deferred)
+{
+    if (!deferred || m_pDeferred) AfxThrowInvalidArgException();
+    for (const std::unique_ptr<CZuDV>& slot : m_mbrVals)
+        if (slot) AfxThrowInvalidArgException();
+    m_pDeferred = std::move(deferred);
+}
+
+void CZuDVStructured::MakeDeferredMbrsNow() const
+{
+    // Taken off first: the places the members are made into are read and filled through the
+    // ordinary accessors, which then find no deferral.
+    auto* self = const_cast<CZuDVStructured*>(this);
+    const std::unique_ptr<CZuDeferredMbrs> deferred = std::move(self->m_pDeferred);
+    deferred->MakeMbrs(*self);
+}
+
 CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags)
 {
     const int32_t i = m_pDTD->GetMbrIdxByName(name);
@@ -262,6 +295,7 @@ CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags
 void CZuDVStructured::DeleteSubVal(int32_t idx)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    MakeDeferredMbrs();
     m_mbrVals[idx].reset();
 }
 
@@ -271,6 +305,7 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 {
     const CZuMbrAttrs& a = m_pDTD->GetMbr(idx).GetAttrs();
     if (a.nCtrlMbr < 0) return FALSE;
+    MakeDeferredMbrs();
     const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr].get();
     if (!ctrl) return FALSE;
     return a.pCond ? a.pCond->Check(ctrl, 0) : TRUE;
@@ -294,20 +329,20 @@ void CZuDVStruct::DeleteExtVal()
 int32_t CZuDVStruct::GetSubValCount() const
 {
     if (HoldsRawData()) return 1;
-    return m_mbrVals.GetSize() + (m_pDTD->IsExtensible() ? 1 : 0);
+    return GetMbrPlaceCount() + (m_pDTD->IsExtensible() ? 1 : 0);
 }
 
 CZuDV* CZuDVStruct::GetSubValAt(int32_t idx) const
 {
-    if (!HoldsRawData() && idx == m_mbrVals.GetSize() && m_pDTD->IsExtensible()) return m_pExtVal.get();
+    if (!HoldsRawData() && idx == GetMbrPlaceCount() && m_pDTD->IsExtensible()) return m_pExtVal.get();
     return CZuDVStructured::GetSubValAt(idx);
 }
 
 CZuDV* CZuDVStruct::GetSubVal(int32_t idx) const
 {
     // A member's place first (the common case, one compare).
-    const int32_t n = m_mbrVals.GetSize();
-    if (static_cast<uint32_t>(idx) < static_cast<uint32_t>(n)) return m_mbrVals.GetData()[idx].get();
+    const int32_t n = GetMbrPlaceCount();
+    if (static_cast<uint32_t>(idx) < static_cast<uint32_t>(n)) return GetMbrPlace(idx);
     if (idx == n && m_pDTD->IsExtensible()) return m_pExtVal.get();
     return CZuDVStructured::GetSubVal(idx);
 }

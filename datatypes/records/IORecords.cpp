@@ -279,8 +279,8 @@ CZuIO::CZuIO(CZuIOClass* cls, const char* name)
 
 CZuIOCFV* CZuIO::GetCell(int32_t field) const
 {
-    if (field < 0 || field >= m_mbrVals.GetSize()) return nullptr;
-    CZuDV* val = m_mbrVals[field].get();
+    if (field < 0 || field >= GetMbrPlaceCount()) return nullptr;
+    CZuDV* val = GetMbrPlace(field);
     // The two cell classes of this layer are told by their exact class, without the cross cast
     // (row look-ups ask for cells of every row they compare); any other class is cast.
     if (val) {
@@ -293,9 +293,9 @@ CZuIOCFV* CZuIO::GetCell(int32_t field) const
 
 void CZuIO::SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell)
 {
-    if (field < 0 || field >= m_mbrVals.GetSize()) AfxThrowInvalidArgException();
+    if (field < 0 || field >= GetMbrPlaceCount()) AfxThrowInvalidArgException();
     if (cell) cell->SetParent(this, field);
-    m_mbrVals[field] = std::move(cell);
+    MbrPlaces()[field] = std::move(cell);
 }
 
 // Record sets.

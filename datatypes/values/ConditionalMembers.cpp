@@ -25,6 +25,7 @@ BOOL CZuDVStructured::UpdateCondMbrs(int32_t idx, DWORD creationFlags)
     const int32_t m = m_pDTD->GetMbrCount();
     if (idx < 0 || idx >= m) return FALSE;
     const CZuMbrAttrs& attrs = m_pDTD->GetMbr(idx).GetAttrs();
+    MakeDeferredMbrs();
     BOOL changed = FALSE;
     for (int32_t j : attrs.linked) {
         if (j < 0 || j >= m) continue;

@@ -145,6 +145,10 @@ void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     const auto* s = ZuAsStructuredDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool otherDTD = (copyFlags & ZU_COPY_OTHER_DTD) && s->m_pDTD != m_pDTD;
+    // Both sides' deferred members are made first: the copy reads the source's places and
+    // writes over the destination's.
+    s->MakeDeferredMbrs();
+    MakeDeferredMbrs();
     const int32_t n = std::min(m_mbrVals.GetSize(), s->m_mbrVals.GetSize());
     for (int32_t i = 0; i < n; ++i) {
         if (otherDTD) {

@@ -4,6 +4,8 @@
 // (the replacement in bench/support/AllocCounter.cpp), not time, so it holds on any machine and
 // under the sanitizers; raising it needs a reason.
 #include "bench/support/AllocCounter.h"
+#include "datatypes/encoding/FixedLayout.h"
+#include "foundation/containers/BlockPool.h"
 #include "tests/stack/support/DnsFrames.h"
 #include "tests/stack/support/TestProtocolSet.h"
 
@@ -19,6 +21,10 @@ using namespace stacktest;
 // lists, visit counts and path-search lists came from per-thread scratch lists, none once SDUs
 // looked into their hosts' bits with their one part in place (one left as a margin).
 constexpr double kMaxAllocsPerFrame = 1;
+// The most blocks of the thread's lists (values, tree nodes, arrays, deferrals) one reused decode
+// of the frame may take: 64 taken with the fixed-layout records off, 57 with them on (the
+// fixed-layout structures kept as records, never reached here).
+constexpr double kMaxBlocksPerFrame = 57;
 
 struct CGuardStack
 {
@@ -81,6 +87,39 @@ TEST(DecodeAllocGuard, ReusedDecodeOfUdpDnsFrameStaysWithinItsAllocations)
     RecordProperty("allocs_per_frame", std::to_string(perFrame));
     std::printf("allocations per reused decode: %.2f (limit %.0f)\n", perFrame, kMaxAllocsPerFrame);
     EXPECT_LE(perFrame, kMaxAllocsPerFrame);
+}
+
+// The blocks the frame's values and nodes take from the thread's lists, per reused decode.
+double BlocksPerFrame(bool fixedLayouts)
+{
+    const bool was = ZuAreFixedLayoutRecordsOn();
+    ZuSetFixedLayoutRecords(fixedLayouts);
+    CGuardStack s;
+    std::vector<CZuBitString> frames;
+    for (uint32_t n = 0; n < 16; ++n) {
+        const CFrameBytes b = UdpDnsFrameBytes(n);
+        frames.emplace_back(b.data(), static_cast<int>(b.size()));
+    }
+    CZuDecodeTrees trees(false);
+    CZuReassCache cache;
+    DecodeRepeatedly(s, frames, 64, trees, cache);
+    constexpr int kCount = 256;
+    const CZuBlockPoolStats before = ZuGetBlockPoolStats();
+    DecodeRepeatedly(s, frames, kCount, trees, cache);
+    const CZuBlockPoolStats after = ZuGetBlockPoolStats();
+    ZuSetFixedLayoutRecords(was);
+    return static_cast<double>((after.reused + after.fromHeap) - (before.reused + before.fromHeap)) / kCount;
+}
+
+TEST(DecodeAllocGuard, ReusedDecodeOfUdpDnsFrameStaysWithinItsBlocks)
+{
+    const double off = BlocksPerFrame(false);
+    const double on = BlocksPerFrame(true);
+    RecordProperty("blocks_per_frame", std::to_string(on));
+    std::printf("blocks per reused decode: %.2f with fixed-layout records, %.2f without (limit %.0f)\n", on, off,
+                kMaxBlocksPerFrame);
+    EXPECT_LT(on, off);
+    EXPECT_LE(on, kMaxBlocksPerFrame);
 }
 
 } // namespace
