@@ -24,13 +24,13 @@
 // The mixed capture: 100,000 frames, half DNS, a fifth NTP and the rest TLS 1.2 (copies of one
 // conversation of three frames), every copy and exchange its own 4-tuple, against tshark as a
 // whole, its TCP/TLS part alone and its UDP part alone.
+#include "bench/support/ManyConnections.h"
 #include "bench/support/ProcessTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -38,25 +38,8 @@
 
 namespace {
 
-std::string BenchDir()
-{
-    const char* d = std::getenv("MARLOWIN_BENCH_CAPTURE_DIR");
-    return d ? d : std::filesystem::temp_directory_path().string();
-}
-
-// The sizes at most MARLOWIN_BENCH_MAX_CONNECTIONS (all when unset).
-bool Wanted(int connections)
-{
-    const char* m = std::getenv("MARLOWIN_BENCH_MAX_CONNECTIONS");
-    return m == nullptr || std::atoi(m) <= 0 || connections <= std::atoi(m);
-}
-
-int Rounds(int fallback)
-{
-    const char* r = std::getenv("MARLOWIN_BENCH_ROUNDS");
-    const int n = r ? std::atoi(r) : 0;
-    return n > 0 ? n : fallback;
-}
+using benchconn::Rounds;
+using benchconn::Wanted;
 
 struct CCapture
 {
@@ -73,17 +56,11 @@ const CCapture& Capture(const std::string& family, int count, const std::string&
     const std::string name = "marlowin-bench-conns-" + family + "-" + std::to_string(count) + "-" + part;
     CCapture& c = made[name];
     if (c.ok) return c;
-    const std::string base = BenchDir() + "/" + name;
+    const std::string base = benchconn::CaptureBase(family, count, part);
     c.pcap = base + ".pcap";
     c.keyLog = base + ".keys";
     c.first = base + "-first.pcap";
-    std::error_code ec;
-    if (!std::filesystem::exists(c.pcap, ec) || !std::filesystem::exists(c.keyLog, ec)) {
-        const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/tests/ip/data/many_connections.py " + family +
-                                " " + std::to_string(count) + " " + c.pcap + " " + c.keyLog + " " + part +
-                                " >/dev/null";
-        if (std::system(cmd.c_str()) != 0) return c;
-    }
+    if (!benchconn::MakeCapture(family, count, part, c.pcap, c.keyLog)) return c;
     // The frames: the pcap's records (a 24-octet file header, a 16-octet header per record).
     std::ifstream in(c.pcap, std::ios::binary);
     std::vector<char> header(24);
@@ -120,7 +97,7 @@ std::vector<std::string> Tshark(const CCapture& c, const std::string& pcap)
 // The frame numbers of both sides differ on that many lines (-1: a side failed).
 int64_t Differing(const CCapture& c)
 {
-    return benchproc::DifferingLines(Ours(c, c.pcap, false), Tshark(c, c.pcap), BenchDir(), 1);
+    return benchproc::DifferingLines(Ours(c, c.pcap, false), Tshark(c, c.pcap), benchconn::BenchDir(), 1);
 }
 
 struct CSize

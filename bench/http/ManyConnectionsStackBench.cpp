@@ -18,6 +18,7 @@
 // (default 3; 1 at 100k; MARLOWIN_BENCH_MAX_CONNECTIONS leaves out the larger sizes, growth and
 // memory are then the largest size's over 1k); "errors_S" counts the frames whose decoding gave an
 // error row.
+#include "bench/support/ManyConnections.h"
 #include "bench/support/ProcessTiming.h"
 #include "tests/http/StackCaptureDecoder.h"
 
@@ -29,32 +30,14 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string BenchDir()
-{
-    const char* d = std::getenv("MARLOWIN_BENCH_CAPTURE_DIR");
-    return d ? d : std::filesystem::temp_directory_path().string();
-}
-
-// The sizes at most MARLOWIN_BENCH_MAX_CONNECTIONS (all when unset).
-bool Wanted(int connections)
-{
-    const char* m = std::getenv("MARLOWIN_BENCH_MAX_CONNECTIONS");
-    return m == nullptr || std::atoi(m) <= 0 || connections <= std::atoi(m);
-}
-
-int Rounds(int fallback)
-{
-    const char* r = std::getenv("MARLOWIN_BENCH_ROUNDS");
-    const int n = r ? std::atoi(r) : 0;
-    return n > 0 ? n : fallback;
-}
+using benchconn::Rounds;
+using benchconn::Wanted;
 
 double ProcessSeconds()
 {
@@ -74,16 +57,11 @@ struct CCapture
 CCapture Capture(const std::string& family, int count)
 {
     CCapture c;
-    const std::string base = BenchDir() + "/marlowin-bench-conns-" + family + "-" + std::to_string(count) + "-all";
+    const std::string base = benchconn::CaptureBase(family, count, "all");
     c.pcap = base + ".pcap";
     c.keyLog = base + ".keys";
     c.first = base + "-first.pcap";
-    std::error_code ec;
-    if (!std::filesystem::exists(c.pcap, ec) || !std::filesystem::exists(c.keyLog, ec)) {
-        const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/tests/ip/data/many_connections.py " + family +
-                                " " + std::to_string(count) + " " + c.pcap + " " + c.keyLog + " >/dev/null";
-        if (std::system(cmd.c_str()) != 0) return c;
-    }
+    if (!benchconn::MakeCapture(family, count, "all", c.pcap, c.keyLog)) return c;
     uint32_t linkType = 0;
     c.frames = iptest::ReadPcapRecords(c.pcap, linkType);
     if (c.frames.empty() || linkType != 1) return c;
