@@ -11,11 +11,10 @@ paints.
 """
 import os
 import re
-import socket
-import struct
 import time
 
 from e2e import LOST, WAIT, Check, ChooseFile, Do, Item, Keys, Menu, Row, StepError, Wait, Window, xdo
+import frames
 
 # Blocks of the example (sheet points of their centres): the Receive at E-03, the Decision at
 # A-05, the Send at A-11.
@@ -229,24 +228,10 @@ def variables_named(wb, name):
 
 # --- the Decoding Settings sheet -----------------------------------------------------------------
 
-def _ipv4(src, dst, payload):
-    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), 1, 0, 64, 17, 0, socket.inet_aton(src),
-                         socket.inet_aton(dst))
-    total = sum(struct.unpack("!10H", header))
-    total = (total & 0xFFFF) + (total >> 16)
-    return header[:10] + struct.pack("!H", ~total & 0xFFFF) + header[12:] + payload
-
-
 def one_query_capture(ctx):
     """A classic capture of one DNS query over UDP."""
-    name = b"".join(bytes([len(p)]) + p for p in b"a.marlowin.test".split(b".")) + b"\0"
-    query = struct.pack("!HHHHHH", 7, 0x0100, 1, 0, 0, 0) + name + struct.pack("!HH", 1, 1)
-    udp = struct.pack("!HHHH", 40000, 53, 8 + len(query), 0) + query
-    frame = b"\x02\0\0\0\0\x02\x02\0\0\0\0\x01\x08\x00" + _ipv4("10.0.0.1", "10.0.0.2", udp)
     ctx.capture = os.path.join(ctx.work, "query.pcap")
-    with open(ctx.capture, "wb") as f:
-        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        f.write(struct.pack("<IIII", 1000, 0, len(frame), len(frame)) + frame)
+    frames.write_dns_query_capture(ctx.capture)
 
 
 def columns_fit(g):

@@ -16,6 +16,7 @@ import time
 
 from e2e import (LOST, WAIT, Check, ChooseFile, Click, Do, File, Item, Keys, Menu, MenuItem, Row, StepError, Wait,
                  Workbench, geometry, xdo)
+from sheet_view import screen, sheet, wait_sheet
 
 # Block kinds of the palette.
 CONNECTOR, STATE, SEND, RECEIVE = 1, 33, 3, 17
@@ -24,24 +25,8 @@ W, H = 70, 42  # a grid step in sheet units
 
 # --- what the trace says -------------------------------------------------------------------------
 
-def sheet(wb, since=0):
-    shown = wb.trace("sheet", since)
-    return shown[-1] if shown else None
-
-
 def points(text):
     return [tuple(int(v) for v in p.split(",")) for p in text.split(";") if p]
-
-
-def wait_sheet(wb, test, timeout=WAIT):
-    """Waits until the sheet as last painted passes test; answers it (None on time-out)."""
-    end = time.time() + timeout
-    while time.time() < end:
-        s = sheet(wb)
-        if s and test(s):
-            return s
-        time.sleep(0.1)
-    return None
 
 
 def on_sheet(test, what, shown):
@@ -50,16 +35,6 @@ def on_sheet(test, what, shown):
         s = sheet(wb)
         return shown(s) if s else "the sheet view never painted"
     return Check(lambda wb: wait_sheet(wb, test, 1) is not None, what, seen)
-
-
-def screen(wb, x, y):
-    """The screen point of a sheet point."""
-    s = sheet(wb)
-    if not s:
-        raise StepError("the sheet view never painted")
-    z = int(s["zoom"])
-    return (int(s["x"]) + z * (x + int(s["ox"]) + 41) // 256 - int(s["sx"]),
-            int(s["y"]) + z * (y + int(s["oy"]) + 41) // 256 - int(s["sy"]))
 
 
 def mouse(x, y):

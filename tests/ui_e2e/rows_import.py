@@ -11,29 +11,9 @@ import subprocess
 import time
 
 from e2e import WAIT, Check, ChooseFile, Click, Do, File, Keys, Menu, Item, MessageBox, Row, Status, StepError, Window
+import frames
 
 DNSMASQ = "/usr/sbin/dnsmasq"
-
-
-def _ipv4(src, dst, payload):
-    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), 1, 0, 64, 17, 0, socket.inet_aton(src),
-                         socket.inet_aton(dst))
-    total = sum(struct.unpack("!10H", header))
-    total = (total & 0xFFFF) + (total >> 16)
-    return header[:10] + struct.pack("!H", ~total & 0xFFFF) + header[12:] + payload
-
-
-def _udp(sport, dport, payload):
-    return struct.pack("!HHHH", sport, dport, 8 + len(payload), 0) + payload
-
-
-def _dns_query(ident):
-    name = b"".join(bytes([len(p)]) + p for p in b"a.marlowin.test".split(b".")) + b"\0"
-    return struct.pack("!HHHHHH", ident, 0x0100, 1, 0, 0, 0) + name + struct.pack("!HH", 1, 1)
-
-
-def _ethernet(ether_type, payload):
-    return b"\x02\0\0\0\0\x02\x02\0\0\0\0\x01" + struct.pack("!H", ether_type) + payload
 
 
 def long_capture(ctx):
@@ -47,8 +27,8 @@ def long_capture(ctx):
             f.write(struct.pack("<IIII", seconds, 0, len(data), len(data)) + data)
 
         for i in range(20000):
-            record(1000 + i // 1000, _ethernet(0x88B5, struct.pack("!I", i) + b"x" * 40))
-        record(1100, _ethernet(0x0800, _ipv4("10.0.0.1", "10.0.0.2", _udp(40000, 53, _dns_query(7)))))
+            record(1000 + i // 1000, frames.ethernet(0x88B5, struct.pack("!I", i) + b"x" * 40))
+        record(1100, frames.ethernet(0x0800, frames.ipv4("10.0.0.1", "10.0.0.2", frames.udp(40000, 53, frames.dns_query(7)))))
     ctx.capture = path
 
 
@@ -215,7 +195,7 @@ def small_capture(ctx, named=True):
     path = os.path.join(ctx.work, "one.pcap")
     with open(path, "wb") as f:
         f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        data = _ethernet(0x0800, _ipv4("10.0.0.1", "10.0.0.2", _udp(40000, 53, _dns_query(9))))
+        data = frames.ethernet(0x0800, frames.ipv4("10.0.0.1", "10.0.0.2", frames.udp(40000, 53, frames.dns_query(9))))
         f.write(struct.pack("<IIII", 1000, 0, len(data), len(data)) + data)
     ctx.capture = path
     if named:

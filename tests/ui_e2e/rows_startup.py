@@ -11,13 +11,13 @@ WM_TRANSIENT_FOR property, read with xprop.
 import os
 import re
 import shutil
-import socket
-import struct
 import subprocess
 import time
 
 from e2e import (WAIT, Check, CloseMenus, CloseWindow, Do, Item, Keys, Menu, MenuItem, Row, StepError, Wait, Window,
                  geometry, pane_point, xdo)
+import frames
+from sheet_view import screen, sheet, wait_sheet
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLE = os.path.join(SOURCE_ROOT, "Examples", "NTP-Time-Poll.qdl")
@@ -31,21 +31,6 @@ FIRST, SECOND = (70, 126), (70, 210)
 
 
 # --- the sheet, the palette and the dialogs as the trace tells them ------------------------------
-
-def sheet(wb):
-    shown = wb.trace("sheet")
-    return shown[-1] if shown else None
-
-
-def wait_sheet(wb, test, timeout=WAIT):
-    end = time.time() + timeout
-    while time.time() < end:
-        s = sheet(wb)
-        if s and test(s):
-            return s
-        time.sleep(0.1)
-    return None
-
 
 def on_sheet(test, what):
     return Check(lambda wb: wait_sheet(wb, test, 1) is not None, what)
@@ -63,15 +48,6 @@ def wait_selected(at):
         if not wait_sheet(wb, lambda s: s["selected"] == want):
             raise StepError("the sheet never showed %s selected (it shows %r)" % (want, (sheet(wb) or {}).get("selected")))
     return Do(run, "wait until %s is selected" % (at,))
-
-
-def screen(wb, x, y):
-    s = sheet(wb)
-    if not s:
-        raise StepError("the sheet view never painted")
-    z = int(s["zoom"])
-    return (int(s["x"]) + z * (x + int(s["ox"]) + 41) // 256 - int(s["sx"]),
-            int(s["y"]) + z * (y + int(s["oy"]) + 41) // 256 - int(s["sy"]))
 
 
 def click_screen(x, y):
@@ -169,23 +145,9 @@ def example_copy(name):
     return setup
 
 
-def _ipv4(src, dst, payload):
-    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), 1, 0, 64, 17, 0, socket.inet_aton(src),
-                         socket.inet_aton(dst))
-    total = sum(struct.unpack("!10H", header))
-    total = (total & 0xFFFF) + (total >> 16)
-    return header[:10] + struct.pack("!H", ~total & 0xFFFF) + header[12:] + payload
-
-
 def query_capture(ctx):
     """A classic capture of one DNS query over UDP."""
-    name = b"".join(bytes([len(p)]) + p for p in b"a.marlowin.test".split(b".")) + b"\0"
-    query = struct.pack("!HHHHHH", 7, 0x0100, 1, 0, 0, 0) + name + struct.pack("!HH", 1, 1)
-    udp = struct.pack("!HHHH", 40000, 53, 8 + len(query), 0) + query
-    frame = b"\x02\0\0\0\0\x02\x02\0\0\0\0\x01\x08\x00" + _ipv4("10.0.0.1", "10.0.0.2", udp)
-    with open(os.path.join(ctx.work, "query.pcap"), "wb") as f:
-        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        f.write(struct.pack("<IIII", 1000, 0, len(frame), len(frame)) + frame)
+    frames.write_dns_query_capture(os.path.join(ctx.work, "query.pcap"))
 
 
 # --- the owner window -----------------------------------------------------------------------------
