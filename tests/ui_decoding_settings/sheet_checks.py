@@ -29,7 +29,7 @@ import time
 
 # The xdotool helpers of the widget library's scripted checks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import WAIT, run, shot, titles, visible, wait_window  # noqa: E402
+from controls_checks import WAIT, activate, run, shot, titles, visible, wait_window  # noqa: E402
 
 
 class Program:
@@ -102,19 +102,6 @@ class Program:
     def point(self, name):
         x, y = self.state[name].split(",")
         return int(x), int(y)
-
-
-def activate(win):
-    end = time.time() + WAIT
-    while time.time() < end:
-        try:
-            if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True,
-                              timeout=10).returncode == 0:
-                break
-        except subprocess.TimeoutExpired:
-            pass
-        time.sleep(0.2)
-    time.sleep(0.2)
 
 
 def key(keys):

@@ -101,7 +101,9 @@ def visible(name):
                                capture_output=True, text=True).stdout.split())
 
 
-def key(win, keys):
+def activate(win):
+    """Activates the window, trying for a while (a window still being mapped on a busy machine may
+    refuse), then gives it a moment to take the focus."""
     end = time.time() + WAIT
     while time.time() < end:
         try:
@@ -112,6 +114,10 @@ def key(win, keys):
             pass
         time.sleep(0.2)
     time.sleep(0.2)
+
+
+def key(win, keys):
+    activate(win)
     run("xdotool", "key", "--clearmodifiers", keys)
 
 
