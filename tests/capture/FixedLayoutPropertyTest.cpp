@@ -15,6 +15,7 @@
 #include "tests/capture/MsgParserTestSupport.h"
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/FixedLayoutSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,6 @@ void FindCaptures(const std::string& dir, std::vector<std::string>& out)
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
 }
-
-class CFixedLayoutSwitch
-{
-public:
-    explicit CFixedLayoutSwitch(bool on) : m_bWas(ZuAreFixedLayoutRecordsOn()) { ZuSetFixedLayoutRecords(on); }
-    ~CFixedLayoutSwitch() { ZuSetFixedLayoutRecords(m_bWas); }
-    CFixedLayoutSwitch(const CFixedLayoutSwitch&) = delete;
-    CFixedLayoutSwitch& operator=(const CFixedLayoutSwitch&) = delete;
-
-private:
-    bool m_bWas;
-};
 
 // The records of a tree still deferred, counted without reaching into them.
 int32_t CountDeferred(const CZuDV* v)

@@ -7,6 +7,7 @@
 #include "datatypes/datatypes.h"
 #include "datatypes/encoding/FixedLayout.h"
 #include "datatypes/values/Equality.h"
+#include "tests/support/FixedLayoutSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -53,18 +54,6 @@ CTypes& Types()
 }
 
 const std::vector<int> kMsg = {0x11, 0x3C, 0xFE, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x77};
-
-class CFixedLayoutSwitch
-{
-public:
-    explicit CFixedLayoutSwitch(bool on) : m_bWas(ZuAreFixedLayoutRecordsOn()) { ZuSetFixedLayoutRecords(on); }
-    ~CFixedLayoutSwitch() { ZuSetFixedLayoutRecords(m_bWas); }
-    CFixedLayoutSwitch(const CFixedLayoutSwitch&) = delete;
-    CFixedLayoutSwitch& operator=(const CFixedLayoutSwitch&) = delete;
-
-private:
-    bool m_bWas;
-};
 
 // Everything a reader can see of a value and the values below it.
 void Describe(const CZuDV* v, std::string& out, int depth = 0)
