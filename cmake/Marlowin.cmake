@@ -18,6 +18,14 @@ elseif(MARLOWIN_SANITIZE)
   target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined -no-pie)
 endif()
 
+# Programs link with lld where the compiler takes it: a sanitized test program links in a few
+# seconds instead of twenty, and a build links close to two hundred of them.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MARLOWIN_HAS_LLD)
+if(MARLOWIN_HAS_LLD)
+  target_link_options(marlowin_options INTERFACE -fuse-ld=lld)
+endif()
+
 # Programs keep their debug information compressed: a sanitizer build of every test and fuzz replay
 # program otherwise needs tens of gigabytes, and the symbolizers and gdb read compressed sections.
 target_link_options(marlowin_options INTERFACE

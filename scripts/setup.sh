@@ -39,6 +39,7 @@ packages=(
   libpcap-dev
   libwxgtk3.2-dev
   libx11-dev
+  lld
   minissdpd
   ninja-build
   ntpsec-ntpdig

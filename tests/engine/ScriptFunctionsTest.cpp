@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -91,7 +92,14 @@ TEST(RegisterFunction, MembersAndProperties)
 struct CRecorder
 {
     std::vector<CZuEngine::CEvent> events;
-    static void Event(void* data, const CZuEngine::CEvent& ev) { static_cast<CRecorder*>(data)->events.push_back(ev); }
+    // How many events are recorded, for a thread that waits for the sleep to begin.
+    std::atomic<size_t> count{0};
+    static void Event(void* data, const CZuEngine::CEvent& ev)
+    {
+        CRecorder* self = static_cast<CRecorder*>(data);
+        self->events.push_back(ev);
+        self->count.store(self->events.size());
+    }
 };
 
 class ScriptSleepTest : public ::testing::Test
@@ -125,19 +133,23 @@ TEST_F(ScriptSleepTest, VirtualTimeAdvancesTheClockAndWaitsAtMostTenMs)
     EXPECT_EQ(m_rec.events[1].m_nValue1, 10);
 }
 
+// The other thread logs its line once the sleep has begun; the sleep is long enough for that
+// thread to be scheduled on a loaded machine.
 TEST_F(ScriptSleepTest, AnEventDuringTheSleepPutsWokeOnALineOfItsOwn)
 {
     std::thread other([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (m_rec.count.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_engine.LogEventLocked(16, nullptr, CZuFormatted("other"), -1, 0, CString(), CString(), -1, -1, -1, nullptr);
     });
     const auto start = std::chrono::steady_clock::now();
-    ZuScriptSleep(&m_engine, 300);
+    ZuScriptSleep(&m_engine, 1500);
     other.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1490));
     ASSERT_EQ(m_rec.events.size(), 3u);
-    EXPECT_EQ(m_rec.events[2].m_text.GetText(), CString("...Sleeping for 300 ms...woke"));
-    EXPECT_EQ(m_rec.events[2].m_nValue1, 300);
+    EXPECT_EQ(m_rec.events[1].m_text.GetText(), CString("other"));
+    EXPECT_EQ(m_rec.events[2].m_text.GetText(), CString("...Sleeping for 1500 ms...woke"));
+    EXPECT_EQ(m_rec.events[2].m_nValue1, 1500);
     EXPECT_EQ(m_rec.events[2].m_nValue2, 1);
 }
 

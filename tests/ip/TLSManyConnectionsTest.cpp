@@ -114,8 +114,9 @@ TEST_P(TLSManyConnections, EachConnectionDecryptsWithItsOwnKeyLogLines)
 }
 
 // The decoding of the same capture with its lines behind 1,000 and behind 40,000 others (the best
-// of two rounds each; the bound leaves room for a loaded machine: a search that compares the lines
-// one by one takes several times as long behind 40,000).
+// of three rounds each, the two alternating so that a busy spell of the machine falls on both; the
+// bound leaves room for a loaded machine: a search that compares the lines one by one takes
+// several times as long behind 40,000).
 TEST_F(TLSManyConnections, KeyLookUpsCostAsMuchBehind40000LinesAsBehind1000)
 {
     ZU_REQUIRE_TOOL("/usr/bin/python3");
@@ -127,20 +128,19 @@ TEST_F(TLSManyConnections, KeyLookUpsCostAsMuchBehind40000LinesAsBehind1000)
     const std::vector<Bytes> frames = ReadPcapRecords(P("many.pcap"), linkType);
     const std::string keyLog = ReadAll(P("many.keys"));
     auto timed = [&](int others) {
-        double best = 1e9;
-        for (int round = 0; round < 2; ++round) {
-            CFamily f;
-            CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
-            AppendKeyLog(d.TLSGroup(), OtherLines(others, 'e') + keyLog);
-            const auto t0 = std::chrono::steady_clock::now();
-            for (const Bytes& frame : frames)
-                d.Decode(frame, false);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+        CFamily f;
+        CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
+        AppendKeyLog(d.TLSGroup(), OtherLines(others, 'e') + keyLog);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Bytes& frame : frames)
+            d.Decode(frame, false);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    const double few = timed(1000);
-    const double many = timed(40000);
+    double few = 1e9, many = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        few = std::min(few, timed(1000));
+        many = std::min(many, timed(40000));
+    }
     EXPECT_LT(many, 2.5 * few) << "behind 1,000 lines: " << few << " s, behind 40,000: " << many << " s";
 }
 
