@@ -2,6 +2,7 @@
 
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "stack/provider/DecodingContext.h"
+#include "stack/reassembly/SegCallbackState.h"
 
 #include <atomic>
 #include <optional>
@@ -11,6 +12,12 @@ namespace {
 std::atomic<const CHTTP3Services*> g_services{nullptr};
 
 constexpr int64_t kQPACKEncoderStream = 2;
+
+// What the length callback notes with a piece whose cut depends on the stream's state
+// (CZuSegCallbackNotes): whether its stream begins with the stream type octet (0 or 1) and the
+// stream type the cut went by (kNoType: none).
+constexpr size_t kNoteOctets = 2;
+constexpr BYTE kNoType = 0xFF;
 
 // A prefix integer (RFC 7541 section 5.1) at data[i] with an n-bit prefix: 1 with i past it and
 // its value, 0 when the data end inside it, -1 past 62 bits.
@@ -82,25 +89,45 @@ int32_t ZuHTTP3UniStreamSegmentLength(const CZuPCO::CTransformer* /*transformer*
         return 2;
     };
     const CHTTP3Services* services = g_services.load();
-    int32_t perPCO = 0;
-    CZuDV* ctx = GetCurrentEncoco(&perPCO);
-    CZuPDUNode* node = GetCurrentPDUNode();
-    if (services == nullptr || ctx == nullptr || node == nullptr) return wholeRest();
-
-    int64_t type = -1;
-    BOOL known = FALSE, atStart = FALSE;
-    try {
-        if (!services->GetNonRequestStream(ctx, node, perPCO, type, known, atStart)) type = -1;
-    } catch (const CExceptionEx&) {
-        return wholeRest();
-    }
+    if (services == nullptr) return wholeRest();
     const int64_t first = static_cast<int64_t>(stream.GetBits(0, 8, 0));
-    if (atStart || (known && type != -1 && first == type)) {
-        if (pos == 0) {
-            pos = 8;
-            return 2;
+
+    // Whether the piece's stream begins with its stream type octet, and the stream's type. A piece
+    // decoded from its records is cut as the live decoding cut it, from what that noted: the
+    // context a message keeps is its connection's state after the message, when the stream's type
+    // octet has been read.
+    bool start = false;
+    int64_t type = -1;
+    CZuSegCallbackNotes* notes = ZuSegCallbackNotes();
+    const std::string* kept = notes ? notes->pKept : nullptr;
+    if (kept && kept->size() >= kNoteOctets) {
+        start = (*kept)[0] != 0;
+        const auto noted = static_cast<BYTE>((*kept)[1]);
+        type = noted == kNoType ? -1 : noted;
+    } else {
+        int32_t perPCO = 0;
+        CZuDV* ctx = GetCurrentEncoco(&perPCO);
+        CZuPDUNode* node = GetCurrentPDUNode();
+        if (ctx == nullptr || node == nullptr) return wholeRest();
+        BOOL known = FALSE, atStart = FALSE;
+        try {
+            if (!services->GetNonRequestStream(ctx, node, perPCO, type, known, atStart)) type = -1;
+        } catch (const CExceptionEx&) {
+            return wholeRest();
         }
-        type = first;
+        // From records without notes the piece did not begin its stream (or was stored without
+        // them): only the stream's type counts.
+        start = kept == nullptr && (atStart || (known && type != -1 && first == type));
+        if (start) type = first;
+        // Noted when it decides the cut, once per piece.
+        if (notes && notes->pRecording && notes->pRecording->empty() && (start || type == kQPACKEncoderStream)) {
+            *notes->pRecording += static_cast<char>(start ? 1 : 0);
+            *notes->pRecording += static_cast<char>(type >= 0 && type < kNoType ? type : kNoType);
+        }
+    }
+    if (start && pos == 0) {
+        pos = 8;
+        return 2;
     }
     if (type != kQPACKEncoderStream) return wholeRest();
 

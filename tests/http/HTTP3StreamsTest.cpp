@@ -10,6 +10,7 @@
 #include "protocols/http/HTTP3StreamsTypeDiscr.h"
 #include "protocols/http/QPACKStaticTable.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
+#include "stack/reassembly/SegCallbackState.h"
 #include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
@@ -602,6 +603,84 @@ TEST(HTTP3UniStream, EncoderStreamSplitAcrossFramesFillsTheTable)
         EXPECT_EQ(Table(r), (std::vector<std::string>{":path = /sample/path", "custom-key = custom-value",
                                                       ":authority = www.example.com", "custom-key = custom-value2"}));
         EXPECT_EQ(IntAt(r, "Insert Count"), 5);
+    }
+}
+
+// The lengths in octets the segment-length callback cuts a piece's stream into (what it leaves
+// waiting for more data is not one), with the context made current as given and the notes.
+std::vector<size_t> Cuts(CZuDV* ctx, int32_t perPCO, const CStreamPDU& at, const Bytes& data,
+                         CZuSegCallbackNotes* notes)
+{
+    CZuCurrentEncocoScope scope(ctx, perPCO);
+    CZuCurrentPDUNodeScope node(at.node);
+    const CZuSegCallbackNotesScope noted(notes);
+    std::vector<size_t> cuts;
+    const CZuBitString bits = Bits(data);
+    for (int32_t pos = 0; pos < static_cast<int32_t>(data.size() * 8);) {
+        const int32_t from = pos;
+        if (ZuHTTP3UniStreamSegmentLength(nullptr, bits, pos) != 2) break;
+        cuts.push_back(static_cast<size_t>(pos - from) / 8);
+    }
+    return cuts;
+}
+
+// Each piece of a stream decoded again from its records, with the copy of its connection record
+// that its message keeps (taken after the message: the stream's type octet read, its start
+// passed), is cut as the live decoding cut it: the type octet alone where the stream begins,
+// whole encoder instructions (an instruction cut off by the piece's end left out) on the encoder
+// stream. What the live cut noted goes with the piece; a piece whose cut the stream's state does
+// not decide notes nothing.
+TEST(HTTP3UniStream, PiecesDecodedFromTheirRecordsAreCutAsLive)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> pieces; // in stream order
+        std::vector<std::vector<size_t>> cuts;
+        std::vector<bool> noted;
+    } cases[] = {
+        {"control stream", {Hex("0004060100070040640f"), Hex("0d0102")}, {{1, 9}, {3}}, {true, false}},
+        {"encoder stream",
+         {Hex("023fbd01c00f7777772e6578616d706c652e636f6d"), Hex("c10c2f73616d706c652f70617468"),
+          Hex("4a637573746f6d2d6b65790c637573746f6d")},
+         {{1, 20}, {14}, {}},
+         {true, true, true}},
+        {"decoder stream", {Hex("03"), Hex("8101")}, {{1}, {2}}, {true, false}},
+        // A type without a stream message: the record keeps its start.
+        {"unknown stream type", {Hex("21aabb"), Hex("ccdd")}, {{1, 2}, {2}}, {true, false}},
+    };
+    CDiscrRun run;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = NewContext();
+        CStreamPDU at(1, 50000, 2, 443, 2);
+        std::vector<std::string> notes;
+        std::vector<std::unique_ptr<CZuDV>> kept;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            SCOPED_TRACE(i);
+            std::string recorded;
+            CZuSegCallbackNotes recording{&recorded, nullptr};
+            const std::vector<size_t> cuts = Cuts(ctx.get(), 0, at, c.pieces[i], &recording);
+            EXPECT_EQ(cuts, c.cuts[i]);
+            EXPECT_EQ(!recorded.empty(), c.noted[i]);
+            size_t off = 0;
+            for (const size_t n : cuts) {
+                const Bytes seg(c.pieces[i].begin() + static_cast<std::ptrdiff_t>(off),
+                                c.pieces[i].begin() + static_cast<std::ptrdiff_t>(off + n));
+                const int32_t idx = run.Get(ctx.get(), at, seg);
+                if (idx == 3) DecodeAs("QPACK Encoder Stream", seg, ctx.get(), &at);
+                off += n;
+            }
+            notes.push_back(recorded);
+            kept.push_back(NewContext());
+            kept.back()->CopyFrom(ctx.get(), ZU_COPY_EXACT);
+        }
+        // Decoded again from the records, each with its kept copy, last piece first.
+        for (size_t i = c.pieces.size(); i-- > 0;) {
+            SCOPED_TRACE("again " + std::to_string(i));
+            CZuSegCallbackNotes records{nullptr, &notes[i]};
+            EXPECT_EQ(Cuts(kept[i].get(), 1, at, c.pieces[i], &records), c.cuts[i]);
+        }
     }
 }
 

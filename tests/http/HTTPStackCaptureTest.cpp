@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -174,14 +175,18 @@ std::string Text(const std::vector<std::string>& chain)
 class HTTPStackCapture : public TempFolderTest, public testing::WithParamInterface<bool>
 {
 protected:
-    // Runs the capture: its exit status (77 when a peer or the capture is missing here), the
-    // frames read when it ran.
-    int Take(const std::string& mode)
+    // Runs the capture in the test's folder, or in a folder of its own there (several captures in
+    // one test): its exit status (77 when a peer or the capture is missing here), the frames read
+    // when it ran.
+    int Take(const std::string& mode, const std::string& folder = "")
     {
-        const int rc = Capture(mode, m_dir, m_shark);
+        m_shark = CShark();
+        m_work = folder.empty() ? m_dir : P(folder);
+        std::filesystem::create_directories(m_work);
+        const int rc = Capture(mode, m_work, m_shark);
         if (rc != 0) return rc;
         uint32_t link = 0;
-        m_frames = iptest::ReadPcapRecords(m_dir + "/" + mode + ".pcap", link);
+        m_frames = iptest::ReadPcapRecords(m_work + "/" + mode + ".pcap", link);
         EXPECT_EQ(link, 1u);
         EXPECT_EQ(m_frames.size(), m_shark.chains.size());
         EXPECT_FALSE(m_frames.empty());
@@ -202,6 +207,7 @@ protected:
         return expected;
     }
     CShark m_shark;
+    std::string m_work; // the folder of the last capture
     std::vector<iptest::Bytes> m_frames;
 };
 
@@ -370,6 +376,51 @@ TEST_P(HTTPStackCapture, H3HandshakeDataSentAgainIsPlacedByOffsetPerSpace)
     CheckHTTP3("h3-crypto-loss");
 }
 
+// Every frame of the HTTP/3 captures decoded again alone after the pass, from what the pass kept
+// with it (as the trace view shows a stored message), last frame first: it decodes as in the pass,
+// with the same protocol chain, HTTP/3 frames, field lists and errors (none). The frames that
+// start the unidirectional streams (control, QPACK encoder and decoder streams, each led by its
+// stream type) are among them, and so are the encoder stream's inserts after a loss.
+TEST_P(HTTPStackCapture, H3FramesDecodedAgainAloneDecodeAsInThePass)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    if (!GetParam()) GTEST_SKIP() << "without a per-PCO context map nothing is kept to decode again from";
+    for (const char* mode : {"h3", "h3-loss", "h3-crypto-loss"}) {
+        SCOPED_TRACE(mode);
+        const int rc = Take(mode, mode);
+        if (rc == 77) GTEST_SKIP() << "gtlsserver, gtlsclient, tshark or the loopback capture is not available here";
+        ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+        httptest::CHTTPProviderSet defs;
+        CDecoder decoder(m_work + "/" + mode + ".keys", true, false, true);
+        std::vector<CDecoded> pass;
+        for (const iptest::Bytes& frame : m_frames)
+            pass.push_back(decoder.Decode(frame));
+        size_t uniStarts = 0, sections = 0;
+        for (int32_t i = static_cast<int32_t>(m_frames.size()); i-- > 0;) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            const CDecoded& p = pass[static_cast<size_t>(i)];
+            const CDecoded d = decoder.DecodeAgain(m_frames[static_cast<size_t>(i)], i);
+            EXPECT_EQ(d.errors, p.errors);
+            EXPECT_EQ(Text(d.chain), Text(p.chain));
+            EXPECT_EQ(d.h3Frames, p.h3Frames);
+            EXPECT_EQ(d.h3StreamPDUs, p.h3StreamPDUs);
+            // A section that waited for inserts in the pass is resolved when decoded again.
+            ASSERT_EQ(d.h3Headers.size(), p.h3Headers.size());
+            for (size_t k = 0; k < p.h3Headers.size(); ++k)
+                if (p.h3Blocked[k].empty()) {
+                    EXPECT_EQ(d.h3Headers[k], p.h3Headers[k]);
+                    EXPECT_EQ(d.h3Blocked[k], "");
+                }
+            sections += p.h3Headers.size();
+            uniStarts += static_cast<size_t>(std::count(p.h3StreamPDUs.begin(), p.h3StreamPDUs.end(), "Start"));
+        }
+        // Both peers' control, encoder and decoder streams.
+        EXPECT_GE(uniStarts, 6u);
+        EXPECT_GE(sections, 20u);
+    }
+}
+
 // The field sections that wait for inserts the encoder stream has not brought yet. In a capture
 // rewritten so that the server's first STREAM frame of encoder-stream inserts comes alone, after
 // the server's packets with the HEADERS of the first two responses (which refer to those inserts),
@@ -422,14 +473,11 @@ TEST_P(HTTPStackCapture, H3SectionsWaitingForInsertsResolveWhenTheyCome)
         }
     EXPECT_EQ(pass["server"], expected.at("server"));
     if (!GetParam()) return;
-    // Decoded again, the server's frames show every response resolved. (A packet that starts a
-    // unidirectional stream is misread when decoded again, blocked sections or not: the client's
-    // frames, whose first ones start its streams and carry the requests, are left out, and only
-    // the frames with responses are checked for errors.)
+    // Decoded again, every frame decodes without errors (the first ones of each peer start its
+    // unidirectional streams), every response is resolved and every request is as in the pass.
     for (size_t i = 0; i < m_frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i + 1) + " decoded again");
         const CDecoded d = decoder.DecodeAgain(m_frames[i], static_cast<int32_t>(i));
-        if (d.sourcePort != m_shark.port || d.h3Headers.empty()) continue;
         EXPECT_EQ(d.errors, std::vector<std::string>());
         for (size_t k = 0; k < d.h3Headers.size(); ++k) {
             again[receiver(d)][d.h3Headers[k].first].push_back(d.h3Headers[k].second);
@@ -437,6 +485,7 @@ TEST_P(HTTPStackCapture, H3SectionsWaitingForInsertsResolveWhenTheyCome)
         }
     }
     EXPECT_EQ(again["client"], expected.at("client"));
+    EXPECT_EQ(again["server"], expected.at("server"));
 }
 
 // The same capture with the STREAM frame of inserts left out: the sections that refer to them
@@ -495,16 +544,17 @@ TEST_P(HTTPStackCapture, H3SectionsStillBlockedAtTheEndShowAsBlocked)
     EXPECT_GE(blocked, 6);
     EXPECT_EQ(requests, expected.at("server"));
     if (!GetParam()) return;
-    // Decoded again, the server's frames show the same (the client's are left out, as above).
+    // Decoded again, every frame shows the same.
     blocked = 0;
+    requests.clear();
     for (size_t i = 0; i < m_frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i + 1) + " decoded again");
         const CDecoded d = decoder.DecodeAgain(m_frames[i], static_cast<int32_t>(i));
-        if (d.sourcePort != m_shark.port || d.h3Headers.empty()) continue;
         EXPECT_EQ(d.errors, std::vector<std::string>());
         check(d, blocked, requests);
     }
     EXPECT_GE(blocked, 6);
+    EXPECT_EQ(requests, expected.at("server"));
 }
 
 // Pipelined requests on one connection (python3's http.server answers them in order): each answer

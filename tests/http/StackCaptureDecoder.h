@@ -69,6 +69,8 @@ struct CDecoded
     // Per entry of h3Headers: the text of a section that waits for inserts (empty for none).
     std::vector<std::string> h3Blocked;
     std::vector<CH3Frame> h3Frames;
+    // The registered types of the "HTTP/3 Stream" PDUs ("Start", "Control Stream" ...), in order.
+    std::vector<std::string> h3StreamPDUs;
     std::vector<CH1Message> h1Messages;
     int64_t sourcePort = -1;
     int dynamicReferences = 0; // header fields resolved from a dynamic table
@@ -315,6 +317,10 @@ private:
         void Upper(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, bool here)
         {
             const CZuDV* val = v->GetValue();
+            if (const CZuPCO* pco = p->GetValue(); val && Id(p) == "HTTP/3 Stream")
+                for (int32_t k = 0; k < pco->GetRegisteredTypeCount(); ++k)
+                    if (pco->GetRegisteredType(k)->GetType() == val->GetDTD())
+                        out.h3StreamPDUs.push_back(pco->GetRegisteredType(k)->GetIdText());
             if (val && Id(p) == "HTTP/3" && Num(val, "Type") >= 0) {
                 out.h3Frames.push_back(CH3Frame{Num(val, "Type"), Num(val, "Length"), stream, here, {}});
                 if (out.h3Frames.back().type == 0)
