@@ -127,8 +127,25 @@ private:
     std::unordered_map<std::string, COrder::iterator> m_index;
 };
 
+// The notes of a decode pass, kept with its reassembly cache.
+struct CPassNotes : CZuSegCallbackState
+{
+    CRequestNotes notes;
+};
+
+const char kPassNotesKey = 0;
+
+CZuSegCallbackSlot MakePassNotes()
+{
+    return std::make_unique<CPassNotes>();
+}
+
+// The notes of the pass whose cache cuts the stream; outside one (no cache, a direct call), the
+// process's own.
 CRequestNotes& Notes()
 {
+    if (CZuSegPassState* pass = ZuSegPassState())
+        return static_cast<CPassNotes&>(pass->Get(&kPassNotesKey, &MakePassNotes)).notes;
     static CRequestNotes* notes = new CRequestNotes();
     return *notes;
 }

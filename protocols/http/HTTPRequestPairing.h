@@ -8,11 +8,13 @@
 // The notes of each transformer are kept apart: the transformers over one TCP stream each cut it
 // (the reassembly asks a transformer's callback once for each unit).
 //
-// The notes are kept per process for at most kMaxHTTPDirections directions, the least recently
-// used going first (with a trace line), and at most kMaxPendingRequests unanswered requests per
-// direction, the oldest going first. They belong to one decode pass: the HTTP definitions have
-// them forgotten whenever a pass starts afresh (ZuStartDecodePass: a capture import's new trace,
-// a top-level run).
+// The notes belong to one decode pass: they are kept with the pass's reassembly cache
+// (CZuSegPassState), so two passes at once (two captures imported, a run beside an import) never
+// see each other's, and they go with the cache. Outside a pass (no cache current: a direct call)
+// the process's own notes serve, which the HTTP definitions forget whenever a pass starts afresh
+// (ZuStartDecodePass: a capture import's new trace, a top-level run). Either keeps at most
+// kMaxHTTPDirections directions, the least recently used going first (with a trace line), and at
+// most kMaxPendingRequests unanswered requests per direction, the oldest going first.
 //
 // The pairing a response needs travels with the piece of the stream it was cut from: while the
 // reassembly keeps records of the piece (a capture's pass keeps them with every message), the
@@ -66,5 +68,6 @@ std::string ZuHTTPNotedMethod(const std::string& notes, int32_t streamPos);
 // empty when none was.
 std::string ZuHTTPLastRequestMethod(const CZuHTTPDirection& direction, bool opposite);
 
-// Forgets every note (a new decode pass, tests).
+// Forgets the notes of the pass whose cache is current, else the process's own (a new decode
+// pass, tests).
 void ZuHTTPForgetRequests();

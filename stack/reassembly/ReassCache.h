@@ -307,6 +307,8 @@ public:
     uint64_t GetDroppedCount() const { return m_nDropped; }
     CZuCriticalSection& GetLock() { return m_lock; }
     CArrayEx<CZuPDUPosInMsg>& GetPDUPositions() { return m_pduPositions; }
+    // What the length callbacks keep for this cache's pass (SegCallbackState.h).
+    CZuSegPassState& GetPassState() { return m_passState; }
 
 private:
     void Unlink(CSDUCache* state);
@@ -325,6 +327,7 @@ private:
     size_t m_nStreams = 0;
     uint64_t m_nTotalBits = 0;
     uint64_t m_nDropped = 0;
+    CZuSegPassState m_passState;
 };
 
 // What one message's decoding remembers per piece, so that decoding the same lower PDU again

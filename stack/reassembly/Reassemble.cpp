@@ -1404,6 +1404,8 @@ void AddPlainSDU(const CZuReassembleIn& in, std::span<CZuDV* const> parts, const
 
 void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOut& out) const
 {
+    // The length callbacks keep what outlives a stream with the cache's pass.
+    const CZuSegPassStateScope pass(in.pCache ? &in.pCache->GetPassState() : nullptr);
     CUsedHosts localUsed;
     CUsedHosts* used = in.pUsed ? in.pUsed : &localUsed;
     const size_t usedBefore = used->size();

@@ -14,6 +14,12 @@ CZuSegCallbackNotes*& CurrentNotes()
     return notes;
 }
 
+CZuSegPassState*& CurrentPass()
+{
+    thread_local CZuSegPassState* pass = nullptr;
+    return pass;
+}
+
 } // namespace
 
 CZuSegCallbackSlot* ZuSegCallbackStateSlot()
@@ -44,4 +50,27 @@ CZuSegCallbackNotesScope::CZuSegCallbackNotesScope(CZuSegCallbackNotes* notes) :
 CZuSegCallbackNotesScope::~CZuSegCallbackNotesScope()
 {
     CurrentNotes() = m_pPrevious;
+}
+
+CZuSegCallbackState& CZuSegPassState::Get(const void* key, CZuSegCallbackSlot (*make)())
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    CZuSegCallbackSlot& slot = m_slots[key];
+    if (!slot) slot = make();
+    return *slot;
+}
+
+CZuSegPassState* ZuSegPassState()
+{
+    return CurrentPass();
+}
+
+CZuSegPassStateScope::CZuSegPassStateScope(CZuSegPassState* state) : m_pPrevious(CurrentPass())
+{
+    CurrentPass() = state;
+}
+
+CZuSegPassStateScope::~CZuSegPassStateScope()
+{
+    CurrentPass() = m_pPrevious;
 }

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 class CZuSegCallbackState
 {
@@ -68,4 +70,37 @@ public:
 
 private:
     CZuSegCallbackNotes* m_pPrevious;
+};
+
+// What length callbacks keep for the whole decode pass of one reassembly cache, beyond any one
+// stream (the HTTP/1.x request pairing reads both directions of a connection): one slot per key
+// (each callback's own), made on first use. It lives and dies with its cache, so two passes at
+// once (two captures imported, a run beside an import) each keep their own.
+class CZuSegPassState
+{
+public:
+    // The state kept under key, made by make when there is none yet (under the pass state's lock;
+    // a state of its own kind per key). It stays where it is while the pass state lives.
+    CZuSegCallbackState& Get(const void* key, CZuSegCallbackSlot (*make)());
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const void*, CZuSegCallbackSlot> m_slots;
+};
+
+// The pass state of the cache whose streams the running length callback cuts; null without one
+// (a decoding from records, a reassembly without a cache, a call outside the reassembly).
+CZuSegPassState* ZuSegPassState();
+
+// Makes a pass state the current one for its lifetime (null: none), restoring the previous one.
+class CZuSegPassStateScope
+{
+public:
+    explicit CZuSegPassStateScope(CZuSegPassState* state);
+    ~CZuSegPassStateScope();
+    CZuSegPassStateScope(const CZuSegPassStateScope&) = delete;
+    CZuSegPassStateScope& operator=(const CZuSegPassStateScope&) = delete;
+
+private:
+    CZuSegPassState* m_pPrevious;
 };

@@ -7,6 +7,7 @@
 #include "capture/parser/MsgParser.h"
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/http/HTTPRequestPairing.h"
+#include "stack/reassembly/ReassCache.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,42 @@ TEST(HTTPRequestPairing, ANewCaptureImportForgetsThePreviousOnesRequests)
     EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "");
     EXPECT_EQ(ZuHTTPLastRequestMethod(toServer, false), "");
     ZuHTTPForgetRequests();
+}
+
+// The notes of a pass live with its reassembly cache: two passes at once each pair with their own
+// requests, and a new pass started elsewhere (another import's new trace) or the process's notes
+// outside any pass leave them as they are.
+TEST(HTTPRequestPairing, EachPassKeepsItsOwnNotes)
+{
+    ZuHTTPForgetRequests();
+    const CZuHTTPDirection toServer{"client", "server"};
+    const CZuHTTPDirection toClient{"server", "client"};
+    CZuReassCache first, second;
+    {
+        const CZuSegPassStateScope pass(&first.GetPassState());
+        ZuHTTPNoteRequest(toServer, "HEAD");
+    }
+    {
+        const CZuSegPassStateScope pass(&second.GetPassState());
+        ZuHTTPNoteRequest(toServer, "GET");
+        ZuHTTPNoteRequest(toServer, "POST");
+    }
+    ZuHTTPNoteRequest(toServer, "PUT");
+    ZuHTTPForgetRequests();
+    EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "");
+    {
+        const CZuSegPassStateScope pass(&first.GetPassState());
+        EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "HEAD");
+        ZuHTTPNoteResponse(toClient, 200);
+        EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "");
+    }
+    {
+        const CZuSegPassStateScope pass(&second.GetPassState());
+        EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "GET");
+        ZuHTTPNoteResponse(toClient, 200);
+        EXPECT_EQ(ZuHTTPAnsweredMethod(toClient), "POST");
+        EXPECT_EQ(ZuHTTPLastRequestMethod(toServer, false), "POST");
+    }
 }
 
 // A scan that waits for more data belongs to its stream. Two streams that differ only inside

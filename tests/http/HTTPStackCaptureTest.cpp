@@ -19,6 +19,7 @@
 #include "tests/http/StackCaptureDecoder.h"
 
 #include "protocols/http/HTTPRequestPairing.h"
+#include "stack/provider/DecodePass.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "transport/tls/TLSRecordBodies.h"
@@ -654,6 +655,47 @@ TEST_P(HTTPStackCapture, H1AnswersDecodedAgainAlonePairAsInThePass)
         heads += a.method == "HEAD";
     EXPECT_EQ(bodiless, heads);
     EXPECT_GE(heads, 3u);
+    ZuHTTPForgetRequests();
+}
+
+// Two passes over the pipelined exchange at once, frame by frame in turn (two captures imported
+// side by side), while a third pass starts midway (another import's new trace): each pass pairs
+// every answer with its own request, as a pass alone does; none sees or clears the others' notes.
+TEST_P(HTTPStackCapture, H1TwoPassesAtOncePairEachAsAlone)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const int rc = Take("h1-pipeline");
+    if (rc == 77) GTEST_SKIP() << "tshark or the loopback capture is not available here";
+    ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+    httptest::CHTTPProviderSet defs;
+    const auto text = [](const CDecoded& d) {
+        std::string s;
+        for (const CH1Message& m : d.h1Messages)
+            s += m.type + " " + std::to_string(m.contentLength) + " [" + m.body + "]\n";
+        return s;
+    };
+    ZuHTTPForgetRequests();
+    std::vector<std::string> alone;
+    {
+        CDecoder decoder("", GetParam(), true);
+        for (const iptest::Bytes& frame : m_frames)
+            alone.push_back(text(decoder.Decode(frame)));
+    }
+    ZuHTTPForgetRequests();
+    CDecoder first("", GetParam(), true), second("", GetParam(), true);
+    size_t bodiless = 0;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const CDecoded a = first.Decode(m_frames[i]);
+        if (i == m_frames.size() / 2) ZuStartDecodePass();
+        const CDecoded b = second.Decode(m_frames[i]);
+        EXPECT_EQ(text(a), alone[i]);
+        EXPECT_EQ(text(b), alone[i]);
+        for (const CH1Message& m : a.h1Messages)
+            bodiless += m.type == "200 OK" && m.contentLength > 0 && m.body.empty();
+    }
+    // The answers to HEAD, whose pairing the comparison holds to the pass alone.
+    EXPECT_GE(bodiless, 3u);
     ZuHTTPForgetRequests();
 }
 
