@@ -387,11 +387,14 @@ TEST_P(HTTPStackCapture, H3FramesDecodedAgainAloneDecodeAsInThePass)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     if (!GetParam()) GTEST_SKIP() << "without a per-PCO context map nothing is kept to decode again from";
+    // A capture the loaded machine could not take whole is left out; the others are checked.
+    std::vector<std::string> checked;
     for (const char* mode : {"h3", "h3-loss", "h3-crypto-loss"}) {
         SCOPED_TRACE(mode);
         const int rc = Take(mode, mode);
-        if (rc == 77) GTEST_SKIP() << "gtlsserver, gtlsclient, tshark or the loopback capture is not available here";
+        if (rc == 77) continue;
         ASSERT_EQ(rc, 0) << ZuTestToolSaid();
+        checked.push_back(mode);
         httptest::CHTTPProviderSet defs;
         CDecoder decoder(m_work + "/" + mode + ".keys", true, false, true);
         std::vector<CDecoded> pass;
@@ -420,6 +423,7 @@ TEST_P(HTTPStackCapture, H3FramesDecodedAgainAloneDecodeAsInThePass)
         EXPECT_GE(uniStarts, 6u);
         EXPECT_GE(sections, 20u);
     }
+    if (checked.empty()) GTEST_SKIP() << "gtlsserver, gtlsclient, tshark or the loopback capture is not available here";
 }
 
 // The field sections that wait for inserts the encoder stream has not brought yet. In a capture
