@@ -6,7 +6,8 @@
 //   direction's record; LibraryInflate runs the library's inflater on the same blocks. Both start
 //   each pass over the corpus on a new connection (a new record, a new inflater), and ours with
 //   empty value memos (CHPACKValueMemo::ForgetAll before each pass, outside the timing): nothing
-//   read in one pass is recalled in the next, as the library keeps nothing either.
+//   read in one pass is recalled in the next, as the library keeps nothing either. Its second
+//   argument turns the compact indexed fields off (0) or on (1, the default).
 // - Encoding, per block, with no dynamic table on either side (we have no encoder that searches and
 //   fills a table): LibraryDeflateNoTable codes the header lists with a deflater whose table holds
 //   nothing (its static-table search, literal and Huffman choices); OursEncode and OursEncodeBlock
@@ -22,6 +23,7 @@
 // The memory benchmark reports the heap bytes of one connection's live record and of the message
 // copies as messages grow.
 #include "../support/AllocCounter.h"
+#include "fieldtypes/http2/HPACKIndexedField.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
 #include "protocols/http/HTTP2Connections.h"
 #include "tests/http/HTTP2BlockFixture.h"
@@ -172,6 +174,10 @@ double Seconds(std::chrono::steady_clock::time_point since)
 void OursDecode(benchmark::State& state)
 {
     const auto& blocks = Blocks(state.range(0));
+    // The second argument: the indexed fields held compactly (1, as by default) or their members
+    // made as they decode (0).
+    const bool compactBefore = fieldtypes::ZuAreHPACKCompactFieldsOn();
+    fieldtypes::ZuSetHPACKCompactFields(state.range(1) != 0);
     std::vector<Bytes> frames;
     for (const Bytes& b : blocks)
         frames.push_back(Frame(kEndHeaders, b));
@@ -189,6 +195,7 @@ void OursDecode(benchmark::State& state)
         state.SetIterationTime(Seconds(t0));
         allocs += BenchAllocCount() - a0;
     }
+    fieldtypes::ZuSetHPACKCompactFields(compactBefore);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
     state.counters["allocs/block"] =
         static_cast<double>(allocs) / static_cast<double>(state.iterations() * frames.size());
@@ -451,7 +458,7 @@ void ConnectionsAtTheCap(benchmark::State& state)
     http2conn::SetConnectionCap(old);
 }
 
-BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(OursDecode)->ArgsProduct({{0, 2, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(OursReencodeKeptPlan)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);

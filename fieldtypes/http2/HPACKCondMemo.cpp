@@ -61,6 +61,11 @@ int32_t SlotOf(const CZuDV* ctrl)
 
 } // namespace
 
+bool CHPACKCondMemo::DependsOnValueAlone(const CZuDC* cond)
+{
+    return OnValueAlone(cond);
+}
+
 void CHPACKCondMemo::Learn(CZuDVStructured* sv, int32_t ctrl, int32_t slot) const
 {
     const CZuDTDMembered* dtd = sv->GetMemberedDTD();

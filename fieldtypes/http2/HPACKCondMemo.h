@@ -39,6 +39,9 @@ public:
     // The same with sv's membered type given (dtd must be sv->GetMemberedDTD()); placed tells
     // that sv's class answers GetSubVal from its member places, which are then read directly.
     void Update(CZuDVStructured* sv, const CZuDTDMembered* dtd, int32_t ctrl, bool placed) const;
+    // Whether the condition's answer depends on nothing but the integer value it is checked on
+    // (the conditions that the memo remembers).
+    static bool DependsOnValueAlone(const CZuDC* cond);
 
 private:
     // A cell: bit 63 learnt, bit 62 not to be remembered, bits 31-61 the members controlled,

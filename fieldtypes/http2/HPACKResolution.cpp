@@ -1,6 +1,7 @@
 #include "fieldtypes/http2/HPACKResolution.h"
 
 #include "fieldtypes/http2/HPACKDynamicTable.h"
+#include "fieldtypes/http2/HPACKIndexedField.h"
 
 #include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
@@ -318,7 +319,10 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     CString& value = inUse.texts.value;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
-        const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
+        // An indexed field held compactly has its index and no other member the walk reads: its
+        // members are not made for it.
+        const CHPACKIndexedField* compact = CHPACKIndexedField::Of(ie);
+        const CIEMembers m = compact ? CIEMembers{} : members ? (*members)[i] : MembersOf(ie);
         auto sub = [ie](int32_t idx) { return idx >= 0 ? ie->GetSubVal(idx) : nullptr; };
         auto intOf = [&sub](int32_t idx, int64_t def) {
             // A member that a failed decoding left without a number counts as absent.
@@ -341,7 +345,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
                 EvictValues(conn, staticName);
             continue;
         }
-        const int64_t index = intOf(m.index, 0);
+        const int64_t index = compact ? compact->GetIndex() : intOf(m.index, 0);
         if (index < 0) {
             ZuTrace("WARNING: index < 0");
             return false;

@@ -384,9 +384,78 @@ const CHTTP2Header::CPlaces& CHTTP2Header::Places(const CZuDVStructured* val) co
     }
 }
 
+CHTTP2Header::CompactCase CHTTP2Header::IndexedCase(const CZuDVStructured* sv, const CZuBitString& in, int32_t pos,
+                                                    int64_t& index, int32_t& end) const
+{
+    // A fresh value of the header IE class, its decoding running (the members' change marks stop
+    // at it), members made without defaults and with positions packed where they fit.
+    if (!ZuAreHPACKCompactFieldsOn() || !CHTTP2HeadersPDU::DirectDecode() || typeid(*sv) != typeid(CHTTP2HeaderVal) ||
+        sv->GetDTD() != this || !sv->IsSuspended() || sv->HasDeferredMbrs() || sv->HoldsRawData() || pos < 0 ||
+        pos % 8 != 0)
+        return CompactCase::none;
+    if ((MbrCreationFlags(sv) & (ZU_DV_MBR_DEFAULTS | ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED | ZU_DV_RECALC_PENDING)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        return CompactCase::none;
+    const int32_t n = GetMbrCount();
+    if (sv->GetMbrPlaceCount() != n) return CompactCase::none;
+    for (int32_t i = 0; i < n; ++i)
+        if (sv->GetMbrPlace(i)) return CompactCase::none;
+    // The indexed representation: its first bit set, the index in the 7 bits after it.
+    UINT length = 0, firstBit = 0;
+    const BYTE* data = in.GetDataAndLength(length, firstBit);
+    if (static_cast<uint64_t>(pos) + 8 > length) return CompactCase::none;
+    const BYTE first = firstBit == 0 ? data[pos / 8] : static_cast<BYTE>(in.GetBits(static_cast<UINT>(pos), 8, 0));
+    if (!(first & 0x80)) return CompactCase::none;
+    uint64_t v = 0;
+    if (!PeekHPACKPrefixInt(7, in, pos + 1, v, &end) || v >= static_cast<uint64_t>(CHPACKIndexedMemo::kIndexes))
+        return CompactCase::none;
+    index = static_cast<int64_t>(v);
+    switch (m_indexedMemo.Ask(*this, index)) {
+    case CHPACKIndexedMemo::Answer::compact: return CompactCase::compact;
+    case CHPACKIndexedMemo::Answer::unknown: return CompactCase::learn;
+    default: return CompactCase::none;
+    }
+}
+
+bool CHTTP2Header::MadeAsCompact(const CZuDVStructured* sv, int32_t start, int32_t end, int64_t index) const
+{
+    const int32_t indexIdx = GetMbrIdxByName("Index");
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CZuDV* m = sv->GetMbrPlace(i);
+        if ((m != nullptr) != (i == 0 || i == indexIdx)) return false;
+        if (m == nullptr) continue;
+        if (m->Kind() != ZuDVKind::integer || &typeid(*m) != &typeid(CZuDVInteger)) return false;
+        const auto* iv = static_cast<const CZuDVInteger*>(m);
+        const int32_t from = i == 0 ? start : start + 1;
+        const int32_t to = i == 0 ? start : end - 1;
+        int32_t packedFirst = -1, packedLast = -1;
+        if (iv->CZuDVInteger::IsUndefined() || iv->CZuDVInteger::DoGetVal() != (i == 0 ? 1 : index) ||
+            !iv->GetPackedEncPos(packedFirst, packedLast) || packedFirst != from || packedLast != to ||
+            ZuHoldsPseudoSubVals(iv))
+            return false;
+    }
+    return true;
+}
+
 void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
     auto* sv = static_cast<CZuDVStructured*>(val);
+    int64_t compactIndex = -1;
+    int32_t compactEnd = -1;
+    const CompactCase compact = IndexedCase(sv, in, pos, compactIndex, compactEnd);
+    if (compact == CompactCase::compact) {
+        sv->DeferMbrs(std::make_unique<CHPACKIndexedField>(0, Places(sv).index.load(std::memory_order_relaxed), pos,
+                                                           compactEnd, compactIndex, MbrCreationFlags(sv)));
+        // What the members' change marks would have done: the IE, whose decoding runs, hears of
+        // them when it ends; when it is not the value of the innermost marking decoding, the
+        // cached encodings up to the root go now.
+        if (sv != CZuMarkedDecodeScope::Innermost()) sv->DropEncCachesToRoot();
+        pos = compactEnd;
+        ZuCountHPACKCompactField();
+        return;
+    }
+    CZuExceptions* learnErrors = compact == CompactCase::learn ? ZuGetDecodeErrors() : nullptr;
+    const int32_t learnErrorsBefore = learnErrors ? learnErrors->GetSize() : 0;
     const CPlaces& places = Places(sv);
     const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
     const DWORD childFlags = MbrCreationFlags(sv);
@@ -492,6 +561,10 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 m_condMemo.Update(sv, typeDTD, i, placed);
         }
     }
+    if (compact == CompactCase::learn)
+        m_indexedMemo.Learn(*this, compactIndex,
+                            pos == compactEnd && (learnErrors ? learnErrors->GetSize() : 0) == learnErrorsBefore &&
+                                MadeAsCompact(sv, start, compactEnd, compactIndex));
 }
 
 void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "fieldtypes/http2/HPACKCondMemo.h"
+#include "fieldtypes/http2/HPACKIndexedField.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/http2/HTTP2EncodePlan.h"
@@ -211,6 +212,20 @@ private:
     // this type when it is absent from sv (a value of this type); placed as for the memo.
     void DropControlled(CZuDVStructured* sv, int32_t ctrl, const CMbr& m, bool placed) const;
     mutable CPlaces m_places;
+    // Of an indexed field about to decode into a fresh value: whether its members may be held
+    // compactly (index: its index, end: the position after it), or have to be made, or are made
+    // and tell how they came out (learn).
+    enum class CompactCase
+    {
+        none,
+        compact,
+        learn,
+    };
+    CompactCase IndexedCase(const CZuDVStructured* sv, const CZuBitString& in, int32_t pos, int64_t& index,
+                            int32_t& end) const;
+    // Whether the member decoding made exactly what the compact form of the indexed field makes.
+    bool MadeAsCompact(const CZuDVStructured* sv, int32_t start, int32_t end, int64_t index) const;
+    fieldtypes::CHPACKIndexedMemo m_indexedMemo;
     // The text-typed values read from string literals of this entry.
     fieldtypes::CHPACKValueMemo m_valueMemo;
     // The conditional members that each pattern-bit value calls for.

@@ -5,12 +5,20 @@
 // Appendix C, header lists shaped like an h2load run and random lists (both coded by libnghttp2's
 // deflater through the oracle program), frame variants (padding, END_STREAM, a block left
 // without END_HEADERS, another stream, the per-PCO context), cut and garbled blocks.
+//
+// The indexed fields held compactly (their members made on first access) against the direct
+// decoding that makes them: more connections take the same frames with compact fields on, each
+// value first reached by one reader (the dump, a copy, the comparison with the direct decoding's
+// value, the hash, the encoding), then described as the others are.
 #include "tests/http/HTTP2BlockFixture.h"
 
+#include "fieldtypes/http2/HPACKIndexedField.h"
 #include "tests/support/ExternalTool.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -23,11 +31,78 @@ CDefinitions& D()
     return CDefinitions::Get();
 }
 
-// What one decoding gives, as text; into gives the value to decode into (a fresh one without).
+// Turns the compact indexed fields of the process on or off for a scope.
+class CCompactSwitch
+{
+public:
+    explicit CCompactSwitch(bool on) : m_bWas(fieldtypes::ZuAreHPACKCompactFieldsOn())
+    {
+        fieldtypes::ZuSetHPACKCompactFields(on);
+    }
+    ~CCompactSwitch() { fieldtypes::ZuSetHPACKCompactFields(m_bWas); }
+    CCompactSwitch(const CCompactSwitch&) = delete;
+    CCompactSwitch& operator=(const CCompactSwitch&) = delete;
+
+private:
+    bool m_bWas;
+};
+
+// The header IEs of a decoded value still held compactly, counted without reaching into them.
+int32_t CountCompact(const CZuDV* v)
+{
+    if (v->IsStructuredKind() && static_cast<const CZuDVStructured*>(v)->HasDeferredMbrs()) return 1;
+    if (!v->GetDTD()->AsMembered() && !v->GetDTD()->AsArray()) return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) n += CountCompact(s);
+    return n;
+}
+
+std::string Encoded(const CZuDV* v)
+{
+    try {
+        CZuBitString bits;
+        D().headers.Encode(v, bits, ZU_CODE_PRESERVE | 0xFF000000u);
+        return "encoded " + ToHex(OctetsOf(bits)) + "\n";
+    } catch (const CExceptionEx& e) {
+        return "encoding error " + std::to_string(e.GetCode()) + "\n";
+    }
+}
+
+// The first reader of a decoded value and what it tells of it; like: the direct decoding's value
+// of the same frame.
+enum class FirstReader
+{
+    dump,
+    copy,
+    equality,
+    hash,
+    encoding,
+};
+constexpr FirstReader kFirstReaders[] = {FirstReader::dump, FirstReader::copy, FirstReader::equality, FirstReader::hash,
+                                         FirstReader::encoding};
+std::string ReadFirst(FirstReader reader, const CZuDV* v, const CZuDV* like)
+{
+    switch (reader) {
+    case FirstReader::dump: return "";
+    case FirstReader::copy: return "copy\n" + Dump(v->Clone(0, ZU_COPY_EXACT).get(), true);
+    case FirstReader::equality: return ZuIsEqual(v, like, 0) ? "equal\n" : "not equal\n";
+    case FirstReader::hash: return "hash " + std::to_string(v->GetHash()) + "\n";
+    case FirstReader::encoding: return Encoded(v);
+    }
+    return "";
+}
+
+// What one decoding gives, as text; into gives the value to decode into (a fresh one without);
+// first, when given, reads the value before anything else and gives the text's beginning; keep
+// receives the fresh value.
 std::string Outcome(CZuDV* context, const CSegment& seg, const Bytes& frame, int32_t perPCO, bool direct,
-                    CZuDV* into = nullptr)
+                    CZuDV* into = nullptr, bool compact = false,
+                    const std::function<std::string(CZuDV*)>& first = nullptr, std::unique_ptr<CZuDV>* keep = nullptr,
+                    bool withContext = true)
 {
     CHTTP2HeadersPDU::SetDirectDecode(direct);
+    std::optional<CCompactSwitch> compactFields(std::in_place, compact);
     int32_t code = -1;
     std::unique_ptr<CZuDV> fresh;
     CZuDV* v = into;
@@ -48,15 +123,12 @@ std::string Outcome(CZuDV* context, const CSegment& seg, const Bytes& frame, int
         if (errors.GetSize()) code = errors[0]->GetCode();
     }
     CHTTP2HeadersPDU::SetDirectDecode(true);
-    std::string out = "error " + std::to_string(code) + "\n" + Dump(v, true);
-    try {
-        CZuBitString bits;
-        D().headers.Encode(v, bits, ZU_CODE_PRESERVE | 0xFF000000u);
-        out += "encoded " + ToHex(OctetsOf(bits)) + "\n";
-    } catch (const CExceptionEx& e) {
-        out += "encoding error " + std::to_string(e.GetCode()) + "\n";
-    }
-    return out + "context\n" + Dump(context, true);
+    compactFields.reset();
+    std::string out = first ? first(v) : std::string();
+    out += "error " + std::to_string(code) + "\n" + Dump(v, true) + Encoded(v);
+    if (withContext) out += "context\n" + Dump(context, true);
+    if (keep) *keep = std::move(fresh);
+    return out;
 }
 
 struct CFrameCase
@@ -65,23 +137,71 @@ struct CFrameCase
     int32_t perPCO = 0;
 };
 
-// Decodes the frames in order on two fresh contexts, one each way, comparing after each frame;
-// with reuse, each way decodes every frame into one value that the frame before left filled.
-void ExpectSameDecoding(const std::vector<CFrameCase>& frames, const std::string& corpus, bool reuse = false)
+// How many header fields the compact ways decoded compactly, those of them that the way whose
+// first reader is the dump decoded, and how many of these were still held so when the decoding
+// (resolution included) had ended.
+struct CCompactCounts
 {
+    uint64_t taken = 0;
+    uint64_t takenBeforeDump = 0;
+    int64_t heldAfterDecoding = 0;
+};
+
+// Decodes the frames in order on fresh contexts, one each way (and for each first reader one with
+// compact fields and one without), comparing after each frame; with reuse, each way decodes every
+// frame into one value that the frame before left filled. onlyDump: the dump is the only first
+// reader (long corpora).
+CCompactCounts ExpectSameDecoding(const std::vector<CFrameCase>& frames, const std::string& corpus, bool reuse = false,
+                                  bool onlyDump = false)
+{
+    CCompactCounts counts;
     auto direct = D().NewContext();
     auto general = D().NewContext();
+    const size_t kReaders = onlyDump ? 1 : std::size(kFirstReaders);
+    // For each first reader a connection with compact fields and one without.
+    std::vector<std::unique_ptr<CZuDV>> compact(2 * kReaders), intoCompact(2 * kReaders);
+    for (auto& c : compact)
+        c = D().NewContext();
     CSegment seg(1, 40000, 2, 80);
     std::unique_ptr<CZuDV> intoDirect, intoGeneral;
     if (reuse) {
         intoDirect = D().headers.CreateDV(0, nullptr, -1);
         intoGeneral = D().headers.CreateDV(0, nullptr, -1);
+        for (auto& v : intoCompact)
+            v = D().headers.CreateDV(0, nullptr, -1);
     }
     for (size_t i = 0; i < frames.size(); ++i) {
-        const std::string a = Outcome(direct.get(), seg, frames[i].frame, frames[i].perPCO, true, intoDirect.get());
+        std::unique_ptr<CZuDV> kept;
+        const std::string a = Outcome(direct.get(), seg, frames[i].frame, frames[i].perPCO, true, intoDirect.get(),
+                                      false, nullptr, &kept);
         const std::string b = Outcome(general.get(), seg, frames[i].frame, frames[i].perPCO, false, intoGeneral.get());
-        ASSERT_EQ(a, b) << corpus << ", frame " << i << ": " << ToHex(frames[i].frame);
+        EXPECT_EQ(a, b) << corpus << ", frame " << i << ": " << ToHex(frames[i].frame);
+        const CZuDV* like = intoDirect ? intoDirect.get() : kept.get();
+        for (size_t r = 0; r < kReaders; ++r) {
+            const FirstReader reader = kFirstReaders[r];
+            std::string texts[2];
+            for (int on = 0; on < 2; ++on) {
+                const uint64_t before = fieldtypes::ZuHPACKCompactFieldsTaken();
+                const size_t k = 2 * r + static_cast<size_t>(on);
+                texts[on] = Outcome(
+                    compact[k].get(), seg, frames[i].frame, frames[i].perPCO, true, intoCompact[k].get(), on != 0,
+                    [&](CZuDV* v) {
+                        const uint64_t taken = fieldtypes::ZuHPACKCompactFieldsTaken() - before;
+                        if (on && reader == FirstReader::dump) {
+                            counts.takenBeforeDump += taken;
+                            counts.heldAfterDecoding += CountCompact(v);
+                        }
+                        return ReadFirst(reader, v, like);
+                    },
+                    nullptr, reader == FirstReader::dump);
+                if (on) counts.taken += fieldtypes::ZuHPACKCompactFieldsTaken() - before;
+            }
+            EXPECT_EQ(texts[1], texts[0])
+                << corpus << ", frame " << i << ", first reader " << r << ": " << ToHex(frames[i].frame);
+        }
+        if (::testing::Test::HasFailure()) break;
     }
+    return counts;
 }
 
 std::vector<Bytes> AppendixBlocks()
@@ -212,7 +332,12 @@ std::vector<CFrameCase> Plain(const std::vector<Bytes>& blocks)
 TEST(HTTP2DirectDecode, AppendixBlocksAndFrameVariantsDecodeAsTheGeneralWay)
 {
     const std::vector<Bytes> blocks = AppendixBlocks();
-    ExpectSameDecoding(Plain(blocks), "Appendix C");
+    const CCompactCounts counts = ExpectSameDecoding(Plain(blocks), "Appendix C");
+    // The indexed fields of the blocks were held compactly by every compact way, and the
+    // resolution read them so.
+    EXPECT_GE(counts.taken, std::size(kFirstReaders) * 10);
+    EXPECT_GE(counts.takenBeforeDump, 10u);
+    EXPECT_EQ(static_cast<uint64_t>(counts.heldAfterDecoding), counts.takenBeforeDump);
     // Each block in each frame form, the connection going on across them.
     std::vector<CFrameCase> variants;
     for (const Bytes& b : blocks) {
@@ -238,7 +363,10 @@ TEST(HTTP2DirectDecode, LibraryBlocksDecodeAsTheGeneralWay)
 #ifndef ZU_HPACK_ORACLE
     GTEST_SKIP() << "libnghttp2 is not installed";
 #else
-    ExpectSameDecoding(Plain(LibraryBlocks(LoadRunLists(500), nullptr)), "load run");
+    const CCompactCounts counts = ExpectSameDecoding(Plain(LibraryBlocks(LoadRunLists(500), nullptr)), "load run");
+    EXPECT_GT(counts.taken, std::size(kFirstReaders) * 1000);
+    // Only a MIME header that the connection's record has already may reach its field.
+    EXPECT_GT(static_cast<uint64_t>(counts.heldAfterDecoding), counts.takenBeforeDump * 3 / 4);
     std::mt19937 rng(9113);
     const std::vector<Bytes> mixed = LibraryBlocks(MixedLists(rng, 200), &rng);
     ExpectSameDecoding(Plain(mixed), "mixed lists");
@@ -263,7 +391,7 @@ TEST(HTTP2DirectDecode, CutAndGarbledBlocksDecodeAsTheGeneralWay)
     const Bytes first = Frame(kEndHeaders, blocks[0]);
     for (size_t n = 0; n < 6; ++n)
         cut.push_back({Bytes(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n))});
-    ExpectSameDecoding(cut, "cut blocks");
+    ExpectSameDecoding(cut, "cut blocks", false, true);
 
     std::mt19937 rng(1357);
     std::vector<CFrameCase> garbled;

@@ -19,6 +19,7 @@
 #include "stack/capture/StoredState.h"
 #include "stack/provider/Encoco.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -121,6 +122,11 @@ public:
 
     CZuEncoco* Rx() { return m_pRx.get(); }
 
+    // Called with every frame's decoded message and its rows (null without rows) before anything
+    // else reads the message (null: nothing is called); without rows the decoding makes none.
+    std::function<void(CZuProvider::CDecodedMessage&, const CViewList*)> inspect;
+    bool makeRows = true;
+
     CDecoded Decode(const iptest::Bytes& frame)
     {
         CReassResult result;
@@ -168,11 +174,12 @@ private:
         if (m_bPerPCOMap) in.pSplit = split;
         CViewList rows;
         CZuDumpReceivers r;
-        r.pRows = &rows;
+        r.pRows = makeRows ? &rows : nullptr;
         // Loopback checksums are left to an offload that never happens (tshark checks none).
         const DWORD flags = zu_capture::markers | zu_capture::textDumps | zu_capture::noChecksumTcp |
                             zu_capture::noChecksumUdp | (m_bKeepForm ? zu_capture::compression : 0);
         CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, flags, nullptr, m_pRoot, in, r, &rec);
+        if (inspect) inspect(rec, makeRows ? &rows : nullptr);
         CDecoded out;
         for (const view_data& row : rows)
             if (row.kind == view_data::kindError) out.errors.push_back(static_cast<const char*>(row.text));
