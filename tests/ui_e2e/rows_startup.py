@@ -28,6 +28,11 @@ START_PROC = 40
 ID_NAME_EDIT, ID_SOFT_STOP = 1121, 1148
 # Blocks of the example (sheet points): the first one a step stops at, and the Decision below it.
 FIRST, SECOND = (70, 126), (70, 210)
+# The blocks on the example's only sheet.
+EXAMPLE_BLOCKS = 17
+# The sheet's paper and the fills of the Operations, Send, Receive and timer blocks, as painted.
+PAPER = (255, 255, 255)
+EXAMPLE_FILLS = [(240, 210, 220), (190, 240, 190), (198, 240, 240), (240, 240, 198)]
 
 
 # --- the sheet, the palette and the dialogs as the trace tells them ------------------------------
@@ -139,6 +144,39 @@ def drop_files(*names):
     return Do(run, "drop %s on the window" % ", ".join(names))
 
 
+def empty_sheet_shown(wb):
+    """Waits until the new flowchart's empty sheet shows, on the screen too (no block fill left)."""
+    if not wait_sheet(wb, lambda s: s["blocks"] == "0"):
+        raise StepError("the new flowchart's empty sheet never showed (the sheet shows %r)" % sheet(wb))
+    end = time.time() + WAIT
+    while any(sheet_pixels(wb).get(c, 0) > 0.002 for c in EXAMPLE_FILLS):
+        if time.time() > end:
+            raise StepError("the screen still shows the blocks of the flowchart before New")
+        time.sleep(0.2)
+
+
+def sheet_pixels(wb):
+    """The colours that the sheet view shows on the screen now, with the share of the view's area
+    each covers."""
+    s = sheet(wb)
+    x, y, w, h = int(s["x"]) + 2, int(s["y"]) + 2, int(s["w"]) - 4, int(s["h"]) - 4
+    raw = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
+                          "rgb:-"], capture_output=True, timeout=30).stdout
+    counts = {}
+    for i in range(0, len(raw) - 2, 3):
+        counts[raw[i:i + 3]] = counts.get(raw[i:i + 3], 0) + 1
+    total = max(1, len(raw) // 3)
+    return {tuple(c): n / total for c, n in counts.items()}
+
+
+def blocks_painted(wb):
+    """The sheet view on the screen shows paper and the fills of the example's Operations, Send,
+    Receive and timer blocks (an empty sheet shows only paper and grid; a view not painted, the
+    dialog face)."""
+    shown = sheet_pixels(wb)
+    return shown.get(PAPER, 0) > 0.3 and all(shown.get(c, 0) > 0.002 for c in EXAMPLE_FILLS)
+
+
 def example_copy(name):
     def setup(ctx):
         shutil.copy(EXAMPLE, os.path.join(ctx.work, name))
@@ -195,9 +233,15 @@ ROWS = [
                       "the name is asked for, the soft-stop check box not shown")],
         cleanup=[CloseWindow(PROCEDURE)]),
     # ---- files dropped on the window ----
-    Row("A flowchart dropped on the window opens", "drop", setup=example_copy("dropped.qdl"), fresh=True,
-        args=["--nosplash"], reach=[drop_files("dropped.qdl")],
-        expect=[Window(r"^dropped\.qdl \[Marlowin\]$")]),
+    # The window shows an empty new flowchart first, so that only the dropped one's sheet shows blocks.
+    Row("A flowchart dropped on the window opens and its sheet shows its blocks", "drop",
+        setup=example_copy("dropped.qdl"), fresh=True, args=["--nosplash"],
+        reach=[Menu("f", Item("New")), Do(empty_sheet_shown, "wait until the new flowchart's empty sheet shows"),
+               drop_files("dropped.qdl")],
+        expect=[Window(r"^dropped\.qdl \[Marlowin\]$"),
+                on_sheet(lambda s: s["tabs"] == "S1: Poll" and int(s["blocks"]) == EXAMPLE_BLOCKS,
+                         "the sheet \"S1: Poll\" holds the flowchart's %d blocks" % EXAMPLE_BLOCKS),
+                Check(blocks_painted, "the sheet view shows the paper with the example's block fills on the screen")]),
     Row("A capture dropped on the window is imported", "drop", setup=query_capture, args=["--nosplash"],
         reach=[drop_files("query.pcap")], expect=[Window(SETTINGS)], cleanup=[CloseWindow(SETTINGS)],
         timeout=30),
