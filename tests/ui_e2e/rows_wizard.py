@@ -1,4 +1,5 @@
-"""Rows of the PDU wizard reached from the Send editor, and of errors that reach the event loop.
+"""Rows of the PDU wizard reached from the Send editor, of the PDU type chooser inside the
+assignment editor, and of errors that reach the event loop.
 
 A drawn Send: NTP over a 'TCP/IP Control' "Data Request" chosen on the editor's empty rows, the
 request's layer opened with Edit..., the optional Port of its Remote Address ticked (an undefined
@@ -8,12 +9,17 @@ its "Data Request" layer opened with Edit...: the wizard shows. Errors of every 
 an event handler (raised by the fault probe that MARLOWIN_UI_FAULT turns on under the observation
 trace, from Help > About) end in a message box, and the program goes on.
 
+The example's Receive opened with a double-click, its assignments' Add... pressed: the assignment
+editor shows the PCO and PDU type chooser inside its "PDU Field" group, no chooser window of its
+own.
+
 Where things are comes from the observation trace: "layers" (the Send editor's rows and its Edit...
 button) and "fields" (the wizard's rows, their Name and Value cells and presence icons) besides
 the sheet's "sheet" record that rows_editor.py reads.
 """
 import json
 import os
+import re
 import subprocess
 import time
 
@@ -25,6 +31,10 @@ from rows_import import _Setup, _require, dns_capture
 # first state at B-02 and each step two rows below the one before).
 DRAWN_SEND, IMPORTED_SEND = (70, 126), (140, 168)
 SEND_EDITOR, WIZARD, CHOOSER = "^'Send' step", "^PDU Wizard$", "^Select PDU type$"
+# The example's Receive "NTP.NTP Regular Message" (E-03), its editor and the assignment editor.
+EXAMPLE_RECEIVE = (350, 126)
+RECEIVE_EDITOR, ASSIGNMENT = "^'Receive' step", r"^Assignment:  Variable := PDU field$"
+ID_ASS_ADD, ID_FIELD_GROUP, ID_PCO_COMBO, ID_TYPE_COMBO = 1094, 1039, 1087, 1088
 
 
 # --- what the trace says -------------------------------------------------------------------------
@@ -192,6 +202,55 @@ def cancel_editors(wb):
             wb.wait_window(title, 5, shown=False)
 
 
+# --- the assignment editor of the example's Receive -----------------------------------------------
+
+def dialog_controls(wb, title):
+    """The controls of the window with that title as it was last traced, by id."""
+    shown = [d for d in wb.trace("dialog") if re.search(title, d.get("title", ""))]
+    return {c["id"]: c for c in shown[-1]["controls"]} if shown else {}
+
+
+def open_receive_assignment(wb):
+    """A double-click on the example's Receive, then Add... of its assignments."""
+    for attempt in range(2):
+        wb.activate()
+        time.sleep(0.5)
+        mouse(*screen(wb, *EXAMPLE_RECEIVE))
+        xdo("click", "--repeat", "2", "--delay", "80", "1")
+        if wb.wait_window(RECEIVE_EDITOR, 10):
+            break
+    else:
+        raise StepError("the double-click opened no Receive editor (sheet: %s)" % sheet(wb))
+    end = time.time() + 10
+    while ID_ASS_ADD not in dialog_controls(wb, RECEIVE_EDITOR):
+        if time.time() >= end:
+            raise StepError("the Receive editor shows no Add... of its assignments")
+        time.sleep(0.1)
+    add = dialog_controls(wb, RECEIVE_EDITOR)[ID_ASS_ADD]
+    wb.activate(wb.wait_window(RECEIVE_EDITOR))
+    click_at(add["x"] + add["w"] // 2, add["y"] + add["h"] // 2)
+
+
+def chooser_in_field_group(wb):
+    """The PCO and PDU type combos show inside the assignment editor's "PDU Field" group."""
+    controls = dialog_controls(wb, ASSIGNMENT)
+    group = controls.get(ID_FIELD_GROUP)
+    combos = [controls.get(i) for i in (ID_PCO_COMBO, ID_TYPE_COMBO)]
+    if not group or not all(combos):
+        return False
+    inside = lambda c: (group["x"] <= c["x"] and c["x"] + c["w"] <= group["x"] + group["w"] and
+                        group["y"] <= c["y"] and c["y"] + c["h"] <= group["y"] + group["h"])
+    return all(c["shown"] == 1 and inside(c) for c in combos)
+
+
+def cancel_assignment(wb):
+    for title in (ASSIGNMENT, RECEIVE_EDITOR):
+        if wb.wait_window(title, 1):
+            wb.activate(wb.wait_window(title))
+            wb.key("Escape")
+            wb.wait_window(title, 5, shown=False)
+
+
 # --- the imported Send -----------------------------------------------------------------------------
 
 def import_capture(wb):
@@ -277,6 +336,11 @@ ROWS = [
                 Check(lambda wb: any(r["name"] == "TCP/IP Control.Data Request" for r in fields(wb)),
                       "the wizard shows the request")],
         cleanup=[Do(cancel_editors, "the editors cancelled")]),
+    Row("Add... of the example Receive's assignments shows the type chooser inside the assignment editor", "assign",
+        fresh=True, args=["--nosplash"], reach=[Do(open_receive_assignment, "the example's Receive, Add...")],
+        expect=[Window(ASSIGNMENT), Window(CHOOSER, shown=False),
+                Check(chooser_in_field_group, "the PCO and PDU type combos show inside the \"PDU Field\" group")],
+        cleanup=[Do(cancel_assignment, "the assignment and Receive editors cancelled")]),
     Row("A class-library error from a command ends in its message, and the program goes on", "safety", fresh=True,
         setup=fault("library"), reach=[Do(about_twice, "Help > About, twice")],
         expect=[boxes_said("The fault probe raised a class-library error")]),

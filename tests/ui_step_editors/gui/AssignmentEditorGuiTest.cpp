@@ -19,12 +19,14 @@
 #include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/controls/MessageBox.h"
+#include "ui/widgets/dialogs/ResizableDialog.h"
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <string>
 #include <vector>
@@ -331,6 +333,90 @@ TEST_F(AssignmentEditorGui, SendFacePicksThePDUInTheMessageAndSelectsADestinatio
     EXPECT_STREQ(Wizard().title.GetString(), "select destination PDU field");
     EXPECT_EQ(Wizard().flags, 2u);
     EXPECT_EQ(record.m_pduType.GetDTD(), &types.datagram);
+}
+
+// Where the embedded chooser of either face shows: the type or node dialog's controls, attached in
+// the place of the hidden "PDU type will be here" group (left 16, top 28, width 452), shrunk to
+// the visible ones; the dialog itself stays hidden and its OK and Cancel are gone.
+TEST_F(AssignmentEditorGui, EitherFacesChooserIsItsDialogsControlsAttachedInTheGroupsPlace)
+{
+    std::unique_ptr<CZuDV> pdu = types.datagram.CreateDV(16, nullptr, -1);
+    CZuPDUNode tree(pdu.get());
+    for (bool sendFace : {false, true}) {
+        SCOPED_TRACE(sendFace ? "send face" : "receive face");
+        CUDVarAss record = Record("beta", "opt");
+        CZuMSChanges changes;
+        CZuMsgSeqVarAss::SetOpenedObserver([&](CZuMsgSeqVarAss& d) {
+            CResizableDialog* chooser = sendFace ? static_cast<CResizableDialog*>(d.NodeChooser())
+                                                 : static_cast<CResizableDialog*>(d.TypeChooser());
+            ASSERT_NE(chooser, nullptr);
+            wxWindow* host = GetAttachedHost(chooser);
+            ASSERT_NE(host, nullptr);
+            EXPECT_EQ(host, d.FindWindow(1107));
+            EXPECT_EQ(host->GetParent(), &d);
+            EXPECT_TRUE(host->IsShown());
+            EXPECT_FALSE(chooser->IsShown());
+            for (int id : {1087, 1088}) {
+                wxWindow* combo = d.FindWindow(id);
+                ASSERT_NE(combo, nullptr) << id;
+                EXPECT_EQ(combo->GetParent(), host) << id;
+                // The combos reach the chooser's right edge.
+                EXPECT_EQ(combo->GetRect().GetRight() + 1, host->GetSize().x) << id;
+            }
+            EXPECT_EQ(host->FindWindow(IDOK), nullptr);
+            EXPECT_EQ(host->FindWindow(IDCANCEL), nullptr);
+            const wxRect place = host->GetRect();
+            EXPECT_EQ(place.x, 16);
+            EXPECT_EQ(place.y, 28);
+            EXPECT_EQ(place.width, 452);
+            const RECT shown = GetVisibleChildrenRect(host);
+            EXPECT_EQ(shown.left, 0);
+            EXPECT_EQ(shown.top, 0);
+            EXPECT_EQ(shown.Height(), place.height);
+            Press(&d, IDCANCEL);
+        });
+        ZuAssEditRequest request;
+        if (sendFace) request.tree = &tree;
+        EXPECT_EQ(ZuEditAssignments(nullptr, record, changes, request), IDCANCEL);
+    }
+}
+
+// A chooser that goes before the dialog it sits in takes its controls back with it: nothing of it
+// stays in that dialog, and a new chooser takes the same place again.
+TEST_F(AssignmentEditorGui, AChooserThatGoesTakesItsControlsOutOfTheDialogItSatIn)
+{
+    std::unique_ptr<CZuDV> pdu = types.datagram.CreateDV(16, nullptr, -1);
+    CZuPDUNode tree(pdu.get());
+    auto* owner = new wxDialog(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(500, 300));
+    int posted = 0;
+    owner->Bind(ZU_EVT_CHOOSER_SELECTION, [&posted](wxCommandEvent& e) {
+        EXPECT_EQ(e.GetId(), 1107);
+        ++posted;
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        posted = 0;
+        new wxStaticText(owner, 1107, "place", wxPoint(16, 28), wxSize(452, 80));
+        auto chooser = std::make_unique<CZuMsgSeqMsgNode>(&tree, nullptr, owner);
+        ASSERT_TRUE(chooser->CreateAsChild(owner, 1107));
+        wxWindow* host = GetAttachedHost(chooser.get());
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(owner->FindWindow(1107), host);
+        wxWeakRef<wxWindow> combo(owner->FindWindow(1087));
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->GetParent(), host);
+        // A selection in the moved combo still reaches the chooser, which tells the dialog.
+        wxCommandEvent chosen(wxEVT_CHOICE, 1087);
+        chosen.SetEventObject(combo.get());
+        combo->ProcessWindowEvent(chosen);
+        wxYield();
+        EXPECT_EQ(posted, 1);
+        chooser.reset();
+        EXPECT_EQ(owner->FindWindow(1107), nullptr);
+        EXPECT_TRUE(owner->GetChildren().empty());
+        EXPECT_FALSE(combo);
+    }
+    owner->Destroy();
 }
 
 TEST_F(AssignmentEditorGui, ListShowsTypeIconsKindIconAndTheDisabledRecords)

@@ -62,31 +62,48 @@ CString CZuChooserWindow::GetToolTipText(UINT nID)
     return ZuTypeChooserControlToolTip(nID);
 }
 
+CZuChooserWindow::~CZuChooserWindow()
+{
+    // The controls come back from the other dialog and go with this one.
+    if (m_pPanel) AttachAsChild(this, nullptr);
+}
+
 bool CZuChooserWindow::BuildChild(UINT nIDTemplate, wxWindow* parent, int controlId)
 {
     RegisterChooserTemplates();
-    m_pPanel = new wxPanel(parent, controlId ? controlId : wxID_ANY);
-    BuildRows(m_pPanel, nIDTemplate == ZU_IDD_SELECT_PDU_TYPE_NAME);
+    m_bChild = true;
+    if (!Create(nIDTemplate, parent)) return false;
     for (int id : {int(IDOK), int(IDCANCEL), ZU_IDC_TYPE_GROUP})
-        if (wxWindow* w = m_pPanel->FindWindow(id)) w->Destroy();
-    // The panel's height ends below the type row.
-    const int height = nIDTemplate == ZU_IDD_SELECT_PDU_TYPE_NAME ? 112 : 80;
-    wxRect place(0, 0, 420, height);
-    if (controlId)
+        if (wxWindow* w = FindWindow(id)) w->Destroy();
+    AttachAsChild(this, parent);
+    m_pPanel = GetAttachedHost(this);
+    if (!m_pPanel) return false;
+    FitToVisibleChildren();
+    // A child chooser has no minimum size and no size gripper.
+    RemoveMinTrackSize();
+    ShowSizeGrip(false);
+    wxRect place(wxPoint(0, 0), m_pPanel->GetSize());
+    if (controlId) {
         if (wxWindow* at = parent->FindWindow(controlId); at && at != m_pPanel) {
             const wxRect r = at->GetRect();
-            place = wxRect(r.x, r.y, r.width, height);
+            place = wxRect(r.x, r.y, r.width, place.height);
             at->Destroy();
         }
+        m_pPanel->SetId(controlId);
+    }
     m_pPanel->SetSize(place);
     for (int id : {ZU_IDC_PCO_COMBO, ZU_IDC_TYPE_COMBO})
         if (wxWindow* c = m_pPanel->FindWindow(id))
             c->SetToolTip(wxString::FromUTF8(ZuTypeChooserControlToolTip(UINT(id)).GetString()));
-    // Both combos stretch with the panel's width.
-    m_pPanel->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-        const int w = e.GetSize().GetWidth();
+    // The combos and the name box stretch to the chooser's right edge.
+    const auto stretch = [this](int width) {
         for (int id : {ZU_IDC_PCO_COMBO, ZU_IDC_TYPE_COMBO, ZU_IDC_VAR_NAME})
-            if (wxWindow* c = m_pPanel->FindWindow(id)) c->SetSize(c->GetPosition().x, -1, std::max(40, w - 128), -1);
+            if (wxWindow* c = m_pPanel->FindWindow(id))
+                c->SetSize(c->GetPosition().x, -1, std::max(40, width - c->GetPosition().x), -1, wxSIZE_USE_EXISTING);
+    };
+    stretch(place.width);
+    m_pPanel->Bind(wxEVT_SIZE, [stretch](wxSizeEvent& e) {
+        stretch(e.GetSize().GetWidth());
         e.Skip();
     });
     return true;
@@ -135,9 +152,7 @@ CZuMsgSeqMsgType::CZuMsgSeqMsgType(bool anyAllowed, bool pcoOnly, DWORD typeMask
 bool CZuMsgSeqMsgType::CreateAsChild(wxWindow* parent, int controlId)
 {
     m_core.m_bEmbedded = true;
-    BuildChild(m_core.HasName() ? ZU_IDD_SELECT_PDU_TYPE_NAME : ZU_IDD_SELECT_PDU_TYPE, parent, controlId);
-    Init();
-    return true;
+    return BuildChild(m_core.HasName() ? ZU_IDD_SELECT_PDU_TYPE_NAME : ZU_IDD_SELECT_PDU_TYPE, parent, controlId);
 }
 
 void CZuMsgSeqMsgType::SetAllowedTypes(const CZuPCOTypeSubset* allowed)
@@ -154,16 +169,18 @@ void CZuMsgSeqMsgType::SelectType(const CZuGnrlzdPDUType& type)
 BOOL CZuMsgSeqMsgType::OnInitDialog()
 {
     if (m_core.IsPCOOnly()) SetTitle("Select PCO (layer)");
-    AddAnchor(ZU_IDC_PCO_COMBO, AnchorTopLeft, AnchorTopRight);
-    AddAnchor(ZU_IDC_TYPE_COMBO, AnchorTopLeft, AnchorTopRight);
-    AddAnchor(ZU_IDC_VAR_NAME, AnchorTopLeft, AnchorTopRight);
-    AddAnchor(IDOK, AnchorBottomRight);
-    AddAnchor(IDCANCEL, AnchorBottomRight);
+    if (!IsChild()) {
+        AddAnchor(ZU_IDC_PCO_COMBO, AnchorTopLeft, AnchorTopRight);
+        AddAnchor(ZU_IDC_TYPE_COMBO, AnchorTopLeft, AnchorTopRight);
+        AddAnchor(ZU_IDC_VAR_NAME, AnchorTopLeft, AnchorTopRight);
+        AddAnchor(IDOK, AnchorBottomRight);
+        AddAnchor(IDCANCEL, AnchorBottomRight);
+    }
     Init();
     CResizableDialog::OnInitDialog();
-    EnableSaveRestore(nullptr, nullptr);
+    if (!IsChild()) EnableSaveRestore(nullptr, nullptr);
     EnableToolTips(TRUE);
-    BindButtons();
+    if (!IsChild()) BindButtons();
     return TRUE;
 }
 
@@ -239,9 +256,7 @@ void CZuMsgSeqMsgNode::SetTree(CZuPDUNode* root)
 bool CZuMsgSeqMsgNode::CreateAsChild(wxWindow* parent, int controlId)
 {
     m_core.m_bEmbedded = true;
-    BuildChild(ZU_IDD_SELECT_PDU_TYPE, parent, controlId);
-    Init();
-    return true;
+    return BuildChild(ZU_IDD_SELECT_PDU_TYPE, parent, controlId);
 }
 
 void CZuMsgSeqMsgNode::SelectNode(CZuPDUNode* node)
@@ -258,15 +273,17 @@ void CZuMsgSeqMsgNode::SelectByType(const CZuGnrlzdPDUType& type, int32_t sameTy
 
 BOOL CZuMsgSeqMsgNode::OnInitDialog()
 {
-    AddAnchor(ZU_IDC_PCO_COMBO, AnchorTopLeft, AnchorTopRight);
-    AddAnchor(ZU_IDC_TYPE_COMBO, AnchorTopLeft, AnchorTopRight);
-    AddAnchor(IDOK, AnchorBottomRight);
-    AddAnchor(IDCANCEL, AnchorBottomRight);
+    if (!IsChild()) {
+        AddAnchor(ZU_IDC_PCO_COMBO, AnchorTopLeft, AnchorTopRight);
+        AddAnchor(ZU_IDC_TYPE_COMBO, AnchorTopLeft, AnchorTopRight);
+        AddAnchor(IDOK, AnchorBottomRight);
+        AddAnchor(IDCANCEL, AnchorBottomRight);
+    }
     ShowSizeGrip(false);
     Init();
     CResizableDialog::OnInitDialog();
     EnableToolTips(TRUE);
-    BindButtons();
+    if (!IsChild()) BindButtons();
     return TRUE;
 }
 

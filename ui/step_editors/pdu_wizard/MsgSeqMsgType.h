@@ -1,7 +1,8 @@
 // The PCO and PDU type choosers' windows over their rules (MsgTypeChooserCore.h): two combos,
-// "PCO (Layer):" and "PDU type:", run modally or as a child panel inside another dialog. A child
-// chooser has no OK and Cancel and posts ZU_EVT_CHOOSER_SELECTION to its parent after each
-// selection in either combo.
+// "PCO (Layer):" and "PDU type:", run modally or as a child inside another dialog. A child
+// chooser is made from its template as the modal one is, and its controls are attached to the
+// other dialog (AttachAsChild) until the chooser goes; it has no OK and Cancel and posts
+// ZU_EVT_CHOOSER_SELECTION to its parent after each selection in either combo.
 #pragma once
 
 #include "ui/step_editors/pdu_wizard/model/MsgTypeChooserCore.h"
@@ -11,7 +12,6 @@
 #include <wx/event.h>
 
 class wxChoice;
-class wxPanel;
 class wxTextCtrl;
 
 // Posted to the parent of a child chooser after every selection (the id is the chooser's).
@@ -33,15 +33,21 @@ class CZuChooserWindow : public CResizableDialog
 {
 public:
     CZuChooserWindow(UINT nIDTemplate, wxWindow* parent) : CResizableDialog(nIDTemplate, parent) {}
-    // The controls' window: the panel of a child chooser, else the dialog.
+    // A child chooser hands its controls back before it goes.
+    ~CZuChooserWindow() override;
+    // The controls' window: the host panel of a child chooser, else the dialog.
     wxWindow* Host();
     bool IsEmbedded() const { return m_pPanel != nullptr; }
     CString GetToolTipText(UINT nID) override;
 
 protected:
-    // Builds the template's controls into a child panel of the parent; with a control id the
-    // panel takes that control's left, top and width.
+    // Makes the chooser from its template (its opening runs), drops OK, Cancel and the type
+    // row's group and attaches the rest to the parent, shrunk to the visible controls; with a
+    // control id the controls take that control's left, top, width and id.
     bool BuildChild(UINT nIDTemplate, wxWindow* parent, int controlId);
+    // Made as a child: the opening leaves out the modal chooser's layout rules, placement and
+    // buttons.
+    bool IsChild() const { return m_bChild; }
     void Fill(wxChoice* combo, const std::vector<CString>& list, const CString& selected);
     static CString Text(wxChoice* combo);
     void Notify();
@@ -49,7 +55,8 @@ protected:
     void BindButtons();
     virtual void OnOK() { EndModal(IDOK); }
 
-    wxPanel* m_pPanel = nullptr;
+    bool m_bChild = false;
+    wxWindow* m_pPanel = nullptr;
     wxChoice* m_pPCO = nullptr;
     wxChoice* m_pType = nullptr;
 };

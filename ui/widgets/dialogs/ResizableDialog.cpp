@@ -130,15 +130,18 @@ void CResizableDialog::EndModal(int retCode)
 
 void CResizableDialog::FitToVisibleChildren()
 {
-    const RECT r = GetVisibleChildrenRect(this);
-    for (wxWindow* child : GetChildren())
+    // A dialog attached to another window shows its controls in its host: the host is fitted.
+    wxWindow* host = GetAttachedHost(this);
+    wxWindow* shown = host ? host : this;
+    const RECT r = GetVisibleChildrenRect(shown);
+    for (wxWindow* child : shown->GetChildren())
         if (!child->IsTopLevel()) {
             const wxPoint p = child->GetPosition();
             child->Move(p.x - r.left, p.y - r.top);
         }
-    SetSize(r.Width(), r.Height());
-    m_ptMinTrackSize = SIZE{r.Width(), r.Height()};
-    SetMinTrackSize(m_ptMinTrackSize);
+    shown->SetSize(r.Width(), r.Height());
+    // The limit is the dialog's own (a host is laid out by the window it sits in).
+    SetMinTrackSize(SIZE{r.Width(), r.Height()});
 }
 
 namespace {
@@ -374,7 +377,11 @@ void AttachAsChild(wxWindow* window, wxWindow* newParent)
         AttachedHosts()[window] = host;
         return;
     }
-    if (!host) return;
+    if (!host) {
+        // The host went with the window it sat in, and the controls with it.
+        AttachedHosts().erase(window);
+        return;
+    }
     const wxWindowList children = host->GetChildren();
     for (wxWindow* child : children)
         child->Reparent(window);
