@@ -1,55 +1,13 @@
 #include "stack/reassembly/SegCallbackState.h"
 
-namespace {
-
-CZuSegCallbackSlot*& CurrentSlot()
-{
-    thread_local CZuSegCallbackSlot* slot = nullptr;
-    return slot;
-}
-
-CZuSegCallbackNotes*& CurrentNotes()
-{
-    thread_local CZuSegCallbackNotes* notes = nullptr;
-    return notes;
-}
-
-CZuSegPassState*& CurrentPass()
-{
-    thread_local CZuSegPassState* pass = nullptr;
-    return pass;
-}
-
-} // namespace
-
 CZuSegCallbackSlot* ZuSegCallbackStateSlot()
 {
-    return CurrentSlot();
-}
-
-CZuSegCallbackStateScope::CZuSegCallbackStateScope(CZuSegCallbackSlot* slot) : m_pPrevious(CurrentSlot())
-{
-    CurrentSlot() = slot;
-}
-
-CZuSegCallbackStateScope::~CZuSegCallbackStateScope()
-{
-    CurrentSlot() = m_pPrevious;
+    return CZuCurrentScope<CZuSegCallbackSlot>::Current();
 }
 
 CZuSegCallbackNotes* ZuSegCallbackNotes()
 {
-    return CurrentNotes();
-}
-
-CZuSegCallbackNotesScope::CZuSegCallbackNotesScope(CZuSegCallbackNotes* notes) : m_pPrevious(CurrentNotes())
-{
-    CurrentNotes() = notes;
-}
-
-CZuSegCallbackNotesScope::~CZuSegCallbackNotesScope()
-{
-    CurrentNotes() = m_pPrevious;
+    return CZuCurrentScope<CZuSegCallbackNotes>::Current();
 }
 
 CZuSegCallbackState& CZuSegPassState::Get(const void* key, CZuSegCallbackSlot (*make)())
@@ -62,15 +20,5 @@ CZuSegCallbackState& CZuSegPassState::Get(const void* key, CZuSegCallbackSlot (*
 
 CZuSegPassState* ZuSegPassState()
 {
-    return CurrentPass();
-}
-
-CZuSegPassStateScope::CZuSegPassStateScope(CZuSegPassState* state) : m_pPrevious(CurrentPass())
-{
-    CurrentPass() = state;
-}
-
-CZuSegPassStateScope::~CZuSegPassStateScope()
-{
-    CurrentPass() = m_pPrevious;
+    return CZuCurrentScope<CZuSegPassState>::Current();
 }

@@ -22,21 +22,31 @@ public:
 
 using CZuSegCallbackSlot = std::unique_ptr<CZuSegCallbackState>;
 
+// A thread's current T (null: none), as a reassembly makes it current for the length callbacks
+// it runs: set for the lifetime of a scope and restored to the previous one after it.
+template <class T> class CZuCurrentScope
+{
+public:
+    explicit CZuCurrentScope(T* value) : m_pPrevious(Current()) { Current() = value; }
+    ~CZuCurrentScope() { Current() = m_pPrevious; }
+    CZuCurrentScope(const CZuCurrentScope&) = delete;
+    CZuCurrentScope& operator=(const CZuCurrentScope&) = delete;
+
+    static T*& Current()
+    {
+        thread_local T* current = nullptr;
+        return current;
+    }
+
+private:
+    T* m_pPrevious;
+};
+
 // The slot of the stream whose kept data the running length callback is given, or null.
 CZuSegCallbackSlot* ZuSegCallbackStateSlot();
 
 // Makes a slot the current one for its lifetime (null: none), restoring the previous one.
-class CZuSegCallbackStateScope
-{
-public:
-    explicit CZuSegCallbackStateScope(CZuSegCallbackSlot* slot);
-    ~CZuSegCallbackStateScope();
-    CZuSegCallbackStateScope(const CZuSegCallbackStateScope&) = delete;
-    CZuSegCallbackStateScope& operator=(const CZuSegCallbackStateScope&) = delete;
-
-private:
-    CZuSegCallbackSlot* m_pPrevious;
-};
+using CZuSegCallbackStateScope = CZuCurrentScope<CZuSegCallbackSlot>;
 
 // What a length callback noted while it cut the stream of one piece, so that a decoding of the
 // piece from its records (a trial decode of the same message, a replay from the stored result)
@@ -60,17 +70,7 @@ struct CZuSegCallbackNotes
 CZuSegCallbackNotes* ZuSegCallbackNotes();
 
 // Makes notes the current ones for its lifetime (null: none), restoring the previous ones.
-class CZuSegCallbackNotesScope
-{
-public:
-    explicit CZuSegCallbackNotesScope(CZuSegCallbackNotes* notes);
-    ~CZuSegCallbackNotesScope();
-    CZuSegCallbackNotesScope(const CZuSegCallbackNotesScope&) = delete;
-    CZuSegCallbackNotesScope& operator=(const CZuSegCallbackNotesScope&) = delete;
-
-private:
-    CZuSegCallbackNotes* m_pPrevious;
-};
+using CZuSegCallbackNotesScope = CZuCurrentScope<CZuSegCallbackNotes>;
 
 // What length callbacks keep for the whole decode pass of one reassembly cache, beyond any one
 // stream (the HTTP/1.x request pairing reads both directions of a connection): one slot per key
@@ -93,14 +93,4 @@ private:
 CZuSegPassState* ZuSegPassState();
 
 // Makes a pass state the current one for its lifetime (null: none), restoring the previous one.
-class CZuSegPassStateScope
-{
-public:
-    explicit CZuSegPassStateScope(CZuSegPassState* state);
-    ~CZuSegPassStateScope();
-    CZuSegPassStateScope(const CZuSegPassStateScope&) = delete;
-    CZuSegPassStateScope& operator=(const CZuSegPassStateScope&) = delete;
-
-private:
-    CZuSegPassState* m_pPrevious;
-};
+using CZuSegPassStateScope = CZuCurrentScope<CZuSegPassState>;
