@@ -3,7 +3,8 @@
 // override with MARLOWIN_BENCH_CAPTURE_DIR):
 // - in process, 100,000 frames: the sequential pass, from reading the file to the decoded message,
 //   without rows (as an import stores messages) and with rows, with the fixed-layout records off
-//   (arg 0) and on (arg 1); no peer;
+//   (arg 0) and on (arg 1), with the records decoded and the share of them whose members nothing
+//   made ("kept_deferred"); no peer;
 // - whole process against whole process on the same file in the same run, for 100,000 and
 //   1,000,000 frames: our decoding program (bench/decode_capture, marlowin-decode-capture: the
 //   program's start and protocol set, the import's reader, the sequential pass at the Ethernet
@@ -138,9 +139,16 @@ void Pass(benchmark::State& state, int requestKind)
     const bool was = ZuAreFixedLayoutRecordsOn();
     ZuSetFixedLayoutRecords(state.range(0) != 0);
     int64_t frames = 0;
+    const uint64_t taken = ZuFixedLayoutRecordsTaken();
+    const uint64_t made = ZuFixedLayoutRecordsMade();
     for (auto _ : state)
         frames += SequentialPass(requestKind);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // The fixed-layout records decoded, and the share of them whose members nothing made.
+    const auto records = static_cast<double>(ZuFixedLayoutRecordsTaken() - taken);
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["kept_deferred"] =
+        records > 0 ? (records - static_cast<double>(ZuFixedLayoutRecordsMade() - made)) / records : 0.0;
     ZuSetFixedLayoutRecords(was);
     ZuSetCurrentRegistry(nullptr);
 }

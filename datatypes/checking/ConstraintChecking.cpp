@@ -383,6 +383,17 @@ inline BOOL CheckPreparedList(const CPreparedIM& p, const CPreparedIM::CListForm
         if (idx < 0) return it.nPresence == CZuDCInnerMultiple::absent;
         const CZuDV* mv = nullptr;
         if (s) {
+            // A deferred member answers from the deferral where its number tells the outcome: it
+            // is present then, and a plain set decides by the number alone.
+            if (int64_t number = 0; idx < count && s->HasDeferredMbrs() && s->ReadDeferredMbrNumber(idx, number)) {
+                if (it.nCode == CZuDCInnerMultiple::absent) return FALSE;
+                if (!it.pDC) continue;
+                if (it.form == CPreparedIM::numbers && IsPlainNumberSet(*it.pNumbers))
+                    if (const int quick = QuickNumberSetCheck(*it.pNumbers, false, number); quick >= 0) {
+                        if (!quick) return FALSE;
+                        continue;
+                    }
+            }
             // The member's place where the value has it (what GetSubVal answers there).
             if (idx < count) mv = idx < s->GetMbrPlaceCount() ? s->GetMbrPlace(idx) : s->GetSubVal(idx);
         } else if (u) {

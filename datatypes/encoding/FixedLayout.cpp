@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<bool> g_fixedLayoutRecords{true};
 thread_local uint64_t t_recordsTaken = 0;
+thread_local uint64_t t_recordsMade = 0;
 
 // Whether the structure or one of its members is bound to a table now (the layout was worked out
 // in an earlier generation of the table constraints).
@@ -42,6 +43,11 @@ bool ZuAreFixedLayoutRecordsOn()
 uint64_t ZuFixedLayoutRecordsTaken()
 {
     return t_recordsTaken;
+}
+
+uint64_t ZuFixedLayoutRecordsMade()
+{
+    return t_recordsMade;
 }
 
 bool ZuDecodeFixedLayout(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos)
@@ -115,8 +121,22 @@ uint64_t CZuFixedLayoutMbrs::ReadRawField(int32_t idx) const
     return ZuReadMsbFirstBits(m_octets, static_cast<UINT>(m_pLayout->totalBits), 0, f.offset, f.width);
 }
 
+bool CZuFixedLayoutMbrs::ReadMbrNumber(const CZuDVStructured& val, int32_t idx, int64_t& number) const
+{
+    const CZuDTDMembered* dtd = val.GetMemberedDTD();
+    if (idx < 0 || static_cast<size_t>(idx) >= m_pLayout->fields.size() || dtd->GetMbrStamp() != m_pLayout->mbrStamp ||
+        idx >= val.GetMbrPlaceCount())
+        return false;
+    // The flags word MakeMbrs stores the number with: the member's type's own.
+    const CZuDTD* type = dtd->GetMbr(idx).pDTD;
+    number =
+        ZuPlainIntegerNumber(type->GetFlags(), ReadRawField(idx), m_pLayout->fields[static_cast<size_t>(idx)].width);
+    return true;
+}
+
 void CZuFixedLayoutMbrs::MakeMbrs(CZuDVStructured& val)
 {
+    ++t_recordsMade;
     val.MakeMandatoryMbrsWith(m_dwCreationFlags);
     const int32_t m = static_cast<int32_t>(m_pLayout->fields.size());
     for (int32_t i = 0; i < m && i < val.GetMbrPlaceCount(); ++i) {

@@ -20,8 +20,10 @@ class CZuBitString;
 // every structure makes its member values as it decodes. Process-wide, for comparing both forms.
 void ZuSetFixedLayoutRecords(bool on);
 bool ZuAreFixedLayoutRecordsOn();
-// How many structures this thread has decoded as fixed-layout records so far.
+// How many structures this thread has decoded as fixed-layout records so far, and how many of
+// those records (or of records decoded on other threads) it has made the members of since.
 uint64_t ZuFixedLayoutRecordsTaken();
+uint64_t ZuFixedLayoutRecordsMade();
 
 // The member decoding of ZuDecodeStruct for a fixed-layout record: answers whether it took the
 // value (then pos is past its span). A deferral the value held from its last decoding is dropped
@@ -35,6 +37,9 @@ class CZuFixedLayoutMbrs : public CZuDeferredMbrs
 public:
     static constexpr int32_t kMaxOctets = CZuFixedLayout::kMaxBits / 8;
     void MakeMbrs(CZuDVStructured& val) override;
+    // Every member is a plain integer: its number from the kept bits, while the member table of
+    // val's type is the one the layout describes.
+    bool ReadMbrNumber(const CZuDVStructured& val, int32_t idx, int64_t& number) const override;
 
     const CZuFixedLayout* GetLayout() const { return m_pLayout; }
     int32_t GetStart() const { return m_nStart; }

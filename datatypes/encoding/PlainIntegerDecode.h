@@ -74,14 +74,21 @@ private:
     return (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
 }
 
+// The number a plain integer of w bits read as raw holds, its descriptor's flags word given:
+// sign-extended unless the type is unsigned.
+[[gnu::always_inline]] inline int64_t ZuPlainIntegerNumber(DWORD typeFlags, uint64_t raw, int32_t w)
+{
+    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
+    return static_cast<int64_t>(raw);
+}
+
 // What the direct path stores for a plain integer (CZuDVInteger itself) of w bits read as raw
-// at pos in bit order 0 or 1, its descriptor's flags word given: the number (sign-extended unless
-// the type is unsigned) and the field's position, packed when it fits, as SetEncPos stores it.
+// at pos in bit order 0 or 1, its descriptor's flags word given: the number (ZuPlainIntegerNumber)
+// and the field's position, packed when it fits, as SetEncPos stores it.
 [[gnu::always_inline]] inline void ZuStorePlainIntegerBits(CZuDVInteger* iv, DWORD typeFlags, uint64_t raw, int32_t pos,
                                                            int32_t w, int order)
 {
-    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
-    iv->StorePlainVal(static_cast<int64_t>(raw));
+    iv->StorePlainVal(ZuPlainIntegerNumber(typeFlags, raw, w));
     if (order == 1 || !iv->StorePackedEncPos(pos, pos + w - 1)) iv->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
 }
 

@@ -405,6 +405,13 @@ public:
     // places are empty, and every access to them makes the members first.
     bool HasDeferredMbrs() const { return m_pDeferred != nullptr; }
     const CZuDeferredMbrs* GetDeferredMbrs() const { return m_pDeferred.get(); }
+    // The number of member idx read from the deferral without making the members, when the value
+    // holds one that can tell it (CZuDeferredMbrs::ReadMbrNumber); false otherwise, also when no
+    // member is deferred: the reader then reads the member place.
+    bool ReadDeferredMbrNumber(int32_t idx, int64_t& number) const
+    {
+        return m_pDeferred && m_pDeferred->ReadMbrNumber(*this, idx, number);
+    }
     // Makes the deferred members now (nothing when none are deferred).
     void MakeDeferredMbrs() const
     {

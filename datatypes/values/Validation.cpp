@@ -125,12 +125,47 @@ inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
     ZuValidateBase(val, flags);
 }
 
+// Whether the members of a plain structure whose members are deferred all pass, told from the
+// numbers the deferral gives (CZuDVStructured::ReadDeferredMbrNumber) without making them. A
+// member of the plain integer type without sets of its own passes as ValidateIntegerBase passes
+// a plain integer of it; a member of another integer type has a stand-in of its number and type
+// checked by the same steps (the layout admits no member whose check reads anything but the
+// value: no table or relation constraints). False when one of them cannot be told so or fails:
+// the members are then made and validated one by one, which finds the same outcome or the
+// violation to raise.
+[[gnu::noinline]] bool DeferredMembersPass(const CZuDVStructured* s, int32_t count, DWORD flags)
+{
+    const CZuDTDMembered* dtd = s->GetMemberedDTD();
+    for (int32_t i = 0; i < count; ++i) {
+        int64_t number = 0;
+        if (!s->ReadDeferredMbrNumber(i, number)) return false;
+        const CZuDTD* type = dtd->GetMbr(i).pDTD;
+        const CZuDTDInteger* integer = type ? type->AsInteger() : nullptr;
+        if (!integer) return false;
+        const DWORD typeFlags = type->GetFlags();
+        if (&typeid(*type) == &typeid(CZuDTDInteger) && integer->GetSetCount() == 0 &&
+            ZuFitsIntegerWidth(typeFlags, number) &&
+            (!(typeFlags & ZU_DTD_OPTION_A) || FoundAmongPlainNames(integer, number)))
+            continue;
+        const CZuDVInteger standIn(number, const_cast<CZuDTDInteger*>(integer));
+        try {
+            ValidateIntegerBase(&standIn, flags);
+        } catch (const CZuExceptionDV&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The members of a structured value without raw data, in order. A plain structure's member
-// places are read directly (what its member access answers below the place count).
+// places are read directly (what its member access answers below the place count); its deferred
+// members are made only when their numbers do not tell that they pass.
 inline void ValidateMembersInPlace(const CZuDVStructured* s, DWORD flags)
 {
     const int32_t count = s->GetMemberedDTD()->GetMbrCount();
     const bool places = &typeid(*s) == &typeid(CZuDVStruct);
+    if (places && s->HasDeferredMbrs() && count <= s->GetMbrPlaceCount() && DeferredMembersPass(s, count, flags))
+        return;
     const int32_t placeCount = places ? s->GetMbrPlaceCount() : 0;
     for (int32_t i = 0; i < count; ++i) {
         const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i);

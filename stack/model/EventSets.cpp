@@ -225,6 +225,11 @@ void CZuPCO::CEventSetFlags::GetEvInds(const CZuDV* val, CZuEventIndexList& inde
             ZuTrace("WARNING: CEventSetFlags::GetEvInds(), m > t->GetMemberCount()");
             continue;
         }
+        // A deferred flag member (a plain integer) answers with its number without being made.
+        if (int64_t number = 0; sv->HasDeferredMbrs() && sv->ReadDeferredMbrNumber(m, number)) {
+            if (number != 0) indexes.Add(i);
+            continue;
+        }
         const CZuDV* member = sv->GetSubVal(m);
         if (!member) continue;
         const CZuDTD* mt = member->GetDTD();

@@ -121,7 +121,8 @@ struct CTotals
 {
     size_t frames = 0;
     int64_t deferred = 0;
-    uint64_t taken = 0; // records decoded by the two decoders with the records on
+    uint64_t taken = 0;     // records decoded by the two decoders with the records on
+    uint64_t lateTaken = 0; // of those, by the decoder without rows
 };
 
 void CompareCapture(const std::string& path, CTotals& totals)
@@ -162,6 +163,7 @@ void CompareCapture(const std::string& path, CTotals& totals)
             const uint64_t before = ZuFixedLayoutRecordsTaken();
             texts[way] = w.Decode(*held, way == 2 ? zu_decode_request::noRows : zu_decode_request::rowsWithDump);
             totals.taken += ZuFixedLayoutRecordsTaken() - before;
+            if (way == 2) totals.lateTaken += ZuFixedLayoutRecordsTaken() - before;
         }
         // The late decoder's records still deferred: copies and comparisons reach them first.
         int32_t deferred = 0;
@@ -254,13 +256,16 @@ TEST_F(FixedLayoutProperty, EveryFrameOfTheCapturesDecodesAlikeWithAndWithoutFix
     ZuSetCurrentRegistry(nullptr);
     for (const std::string& s : skipped)
         std::printf("capture maker not run here: %s\n", s.c_str());
-    std::printf("%zu captures, %zu frames, %llu records decoded, %lld first reached after their decoding\n",
+    std::printf("%zu captures, %zu frames, %llu records decoded, %lld of %llu first reached after their decoding\n",
                 captures.size(), totals.frames, static_cast<unsigned long long>(totals.taken),
-                static_cast<long long>(totals.deferred));
+                static_cast<long long>(totals.deferred), static_cast<unsigned long long>(totals.lateTaken));
     EXPECT_GT(totals.frames, 1500u);
     // The DNS header flags, the IPv4 type of service and flags, the NTP time stamps ... of most
     // frames were decoded as records by both decoders that have them on.
     EXPECT_GT(totals.taken, 2 * static_cast<uint64_t>(totals.frames));
+    // The readers inside the decoding (the content check, component lists, event flags) read the
+    // numbers of the records without making their members: most stay deferred through it.
+    EXPECT_GT(static_cast<uint64_t>(totals.deferred) * 2, totals.lateTaken);
 }
 
 } // namespace

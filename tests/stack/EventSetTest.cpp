@@ -2,6 +2,8 @@
 // and the dump of the ranges in the debug trace, and the range text.
 #include "tests/stack/support/PcoBuilder.h"
 #include "tests/stack/support/TestProtocolSet.h"
+#include "tests/support/FixedLayoutSwitch.h"
+#include "tests/support/OctetBits.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,34 @@ TEST(EventSets, FlagsInReverseOrderReportPositionsInTheList)
     CZuPCO::CEventSetFlags none(0, Codes(100, 109), CZuIdentified("None"), CZuValPath(), &t.flags, 0, 0);
     EXPECT_EQ(none.GetEventCount(), 0);
     EXPECT_EQ(none.EvaluateValue(v.get(), &codes, &names), 0);
+}
+
+// Flags decoded as a fixed-layout record answer from its kept bits, as its members would, and
+// leave it deferred.
+TEST(EventSets, FlagsOfADeferredRecordAnswerWithoutMakingItsMembers)
+{
+    CFlagTypes t;
+    t.flags.FinishDef(1);
+    ASSERT_NE(t.flags.GetFixedLayout(), nullptr);
+    CZuPCO::CEventSetFlags set(0, Codes(100, 109), CZuIdentified("Flags"), CZuValPath(), &t.flags, 1, 1);
+    for (int octet : {0x00, 0xA0, 0x40, 0xE0, 0x20}) {
+        SCOPED_TRACE(octet);
+        std::vector<int32_t> found[2];
+        for (bool on : {false, true}) {
+            const CFixedLayoutSwitch s(on);
+            std::unique_ptr<CZuDV> v(t.flags.CreateDV(0, nullptr, -1));
+            const CZuBitString bits = testsupport::FromOctets({octet});
+            int32_t pos = 0;
+            ZuDecodeSpecific(v.get(), bits, pos, 0);
+            ASSERT_EQ(ZuAsStructuredDV(v.get())->HasDeferredMbrs(), on);
+            CZuEventIndexList idx;
+            set.GetEvInds(v.get(), idx);
+            EXPECT_EQ(ZuAsStructuredDV(v.get())->HasDeferredMbrs(), on);
+            for (int32_t i = 0; i < idx.GetSize(); ++i)
+                found[on].push_back(idx[i]);
+        }
+        EXPECT_EQ(found[1], found[0]);
+    }
 }
 
 TEST(EventSets, FlagOfAnotherKindIsSkippedWithATrace)

@@ -189,11 +189,6 @@ TEST(FixedLayout, EveryAccessSeesTheMembersTheMemberDecodingMakes)
              r->SetSubVal(0, &seven);
              return Describe(m);
          }},
-        {"validate",
-         [](CZuDV* m, CZuDVStruct*) {
-             m->Validate(0);
-             return Describe(m);
-         }},
         {"decode a member again",
          [](CZuDV* m, CZuDVStruct* r) {
              const CZuBitString bits = FromOctets({0x80});
@@ -215,6 +210,106 @@ TEST(FixedLayout, EveryAccessSeesTheMembersTheMemberDecodingMakes)
         EXPECT_EQ(Describe(v.get()), Describe(before.get()));
     }
     EXPECT_EQ(Describe(Decoded(true).get()), expected);
+}
+
+// Readers that want only the numbers of a record's members (the content check, component lists
+// over its members or over the message's) answer from its kept bits as they answer over the
+// members, and leave it deferred; where the numbers do not tell (another form of constraint) the
+// members are made, with the same answer.
+TEST(FixedLayout, NumberReadersAnswerFromTheKeptBits)
+{
+    using IM = CZuDCInnerMultiple;
+    const auto list = [](const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint) {
+        IM::CComponents c(1);
+        c.AddEntry(name, presence, std::move(constraint));
+        return std::make_shared<IM>(c);
+    };
+    struct CCase
+    {
+        const char* name;
+        std::shared_ptr<CZuDC> constraint; // over the record, or over the message when nested
+        bool nested = false;
+        bool staysDeferred = true;
+    };
+    const std::vector<CCase> cases = {
+        {"validate", nullptr},
+        {"validate the message", nullptr, true},
+        {"number that holds", std::make_shared<IM>("D", 0x1234)},
+        {"number that fails", std::make_shared<IM>("D", 5)},
+        {"signed number", std::make_shared<IM>("C", -2)},
+        {"signed number read unsigned", std::make_shared<IM>("C", 0xFE)},
+        {"32-bit number", std::make_shared<IM>("E", 0x89ABCDEF)},
+        {"member said absent", list("A", IM::absent, nullptr)},
+        {"member said present", list("B", IM::present, nullptr)},
+        {"unknown member", list("Z", IM::present, nullptr)},
+        {"over the message", std::make_shared<IM>("rec.B", 0xC), true},
+        {"over the message, failing", std::make_shared<IM>("rec.A", 0xC), true},
+        {"range", list("E", IM::present, std::make_shared<CZuDCIntRange>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 0x7FFFFFFF))),
+         false, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string answers[2];
+        for (bool on : {false, true}) {
+            const std::unique_ptr<CZuDV> v = Decoded(on);
+            CZuDV* over = c.nested ? v.get() : static_cast<CZuDV*>(Rec(v));
+            if (c.constraint) {
+                answers[on] = std::to_string(c.constraint->Check(over, 0));
+            } else {
+                const std::unique_ptr<CZuExceptionDV> e = CZuDVRef(over, 1).Validate(0);
+                answers[on] = e ? e->GetDescription().GetString() : "valid";
+            }
+            if (on) {
+                EXPECT_EQ(Rec(v)->HasDeferredMbrs(), c.staysDeferred);
+            }
+            answers[on] += "\n" + Describe(v.get());
+        }
+        EXPECT_EQ(answers[1], answers[0]);
+    }
+}
+
+// The content check of a record whose members have checks of their own: numbers that pass leave
+// the record deferred, a number that fails has the members made and raises the violation that
+// the member decoding's values raise.
+TEST(FixedLayout, TheContentCheckOfConstrainedMembersFailsAsTheMembersFail)
+{
+    CZuDTDInteger small{FALSE, 8, TRUE, 0};
+    small.GetNewSetTyped()->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 0, 3));
+    CZuDTDInteger named{TRUE, 8, TRUE, 0};
+    named.AddNamedVal(7, CZuIdentified("seven"));
+    CZuDTDStruct rec;
+    rec.AddMbr(CZuIdentified("S"), &small, FALSE, nullptr);
+    rec.AddMbr(CZuIdentified("N"), &named, FALSE, nullptr);
+    rec.FinishDef(1);
+    ASSERT_NE(rec.GetFixedLayout(), nullptr);
+    const struct
+    {
+        std::vector<int> octets;
+        bool valid;
+    } cases[] = {{{2, 7}, true}, {{5, 7}, false}, {{3, 8}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.octets[0]) + "," + std::to_string(c.octets[1]));
+        std::string answers[2];
+        for (bool on : {false, true}) {
+            const CFixedLayoutSwitch s(on);
+            std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+            const CZuBitString bits = FromOctets(c.octets);
+            int32_t pos = 0;
+            ZuDecodeSpecific(v.get(), bits, pos, 0);
+            ASSERT_EQ(Struct(v.get())->HasDeferredMbrs(), on);
+            const std::unique_ptr<CZuExceptionDV> e = CZuDVRef(v.get(), 1).Validate(0);
+            EXPECT_EQ(e == nullptr, c.valid);
+            answers[on] = e ? std::string(e->GetDescription().GetString()) + " at " +
+                                  std::to_string(e->GetVal() == Struct(v.get())->GetSubValAt(0)) +
+                                  std::to_string(e->GetVal() == Struct(v.get())->GetSubValAt(1))
+                            : "valid";
+            if (on && c.valid) {
+                EXPECT_TRUE(Struct(v.get())->HasDeferredMbrs());
+            }
+            answers[on] += "\n" + Describe(v.get());
+        }
+        EXPECT_EQ(answers[1], answers[0]);
+    }
 }
 
 // Positions that no longer fit the packed word are kept as the member decoding keeps them.
