@@ -5,6 +5,7 @@
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/ConnectionState.h"
+#include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/trace/Trace.h"
 #include "protocols/http/HPACKFieldTypes.h"
 #include "protocols/http/HPACKStaticTable.h"
@@ -40,6 +41,8 @@ CZuDVArray* ConnectionsOf(CZuDV* context, bool create)
     return idx >= 0 ? ZuAsArrayDV(ctx->GetOrCreateSubVal(idx, MbrCreationFlags(ctx))) : nullptr;
 }
 
+std::atomic<int32_t> g_hashBits{64};
+
 // The socket addresses of a direction as numbers and octets. They are read by member name: the
 // socket addresses of a look-up and those of the records are of types whose members come in
 // another order. A member that is absent reads as its default (or 0).
@@ -53,7 +56,7 @@ struct CAddressKey
         return family == o.family && srcPort == o.srcPort && dstPort == o.dstPort && srcScope == o.srcScope &&
                dstScope == o.dstScope && length == o.length && src == o.src && dst == o.dst;
     }
-    int32_t Hash() const
+    uint64_t Hash() const
     {
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](uint64_t v) {
@@ -64,7 +67,8 @@ struct CAddressKey
             mix(static_cast<uint64_t>(v));
         for (size_t i = 0; i < 16; ++i)
             mix(static_cast<uint64_t>(src[i]) << 8 | dst[i]);
-        return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+        const int32_t bits = g_hashBits.load(std::memory_order_relaxed);
+        return bits >= 64 ? h : h & ((uint64_t{1} << bits) - 1);
     }
 };
 
@@ -147,6 +151,51 @@ bool Matches(const CZuDV* record, const CAddressKey& key)
 {
     CAddressKey k;
     return KeyOfRecord(record, k) && k == key;
+}
+
+// The index of a "Connections" list by the hash of each record's addresses. A record without
+// readable addresses is in no chain (no look-up finds it, as no search would).
+class CAddressIndex final : public fieldtypes::CRecordIndex
+{
+protected:
+    bool KeyOf(const CZuDV* element, uint64_t& key) const override
+    {
+        CAddressKey k;
+        if (!KeyOfRecord(element, k)) return false;
+        key = k.Hash();
+        return true;
+    }
+};
+
+// The list value when it is of the kind that keeps an index, else null.
+CConnectionListVal* IndexedList(CZuDVArray* conns)
+{
+    return conns && typeid(*conns) == typeid(CConnectionListVal) ? static_cast<CConnectionListVal*>(conns) : nullptr;
+}
+
+// The place of the last record whose addresses are the key's, through the index (-1: none).
+int32_t FindIndexed(CZuDVArray* conns, CConnectionListVal& list, const CAddressKey& pair)
+{
+    CAddressIndex& index = list.Index<CAddressIndex>();
+    const uint64_t key = pair.Hash();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        index.Sync(conns);
+        bool stale = false;
+        // The chain runs from the highest place down, so its first match is the last record;
+        // directions whose hashes are equal share a chain and are told apart by their addresses.
+        for (int32_t p = index.First(key); p >= 0; p = index.Next(p)) {
+            if (!index.Holds(conns, p)) {
+                stale = true;
+                break;
+            }
+            if (Matches(conns->GetElement(p), pair)) return p;
+        }
+        if (!stale) return -1;
+        // The list lost elements where it could not tell (straight through the sized-value
+        // functions): it is taken in anew.
+        index.ElementsReplacedFrom(0);
+    }
+    return -1;
 }
 
 // CreateSubValByName's member (the name's place kept as above).
@@ -275,8 +324,8 @@ int32_t PlaceOf(const CZuDVArray* conns, const CUseOrder::CUse& use)
 }
 
 // Drops the least recently used record and gives its place to a new one, made as an appended
-// element is: the other records stay where they are, and a valid index loses only the dropped
-// record's key. The place.
+// element is: the other records stay where they are, and the index takes in only that place. The
+// place.
 int32_t ReplaceLeastRecentlyUsed(CZuDVArray* conns)
 {
     CUseOrder& order = UseOrderOf(conns);
@@ -295,30 +344,14 @@ int32_t ReplaceLeastRecentlyUsed(CZuDVArray* conns)
         order.uses.erase(found->second);
         order.where.erase(found);
     }
-    if (auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns); mapped && mapped->IsIndexValid()) {
-        auto& map = mapped->GetIndexMap();
-        CAddressKey k;
-        int32_t was = -1;
-        if (KeyOfRecord(record, k) && map.Lookup(k.Hash(), was) && was == oldest) map.RemoveKey(k.Hash());
-    }
     CZuDTDArray* type = conns->GetDTD()->AsArray();
     conns->Elements()[oldest] = type->GetElementDTD()->CreateDV(conns->GetChildFlags(), conns, oldest);
+    // The element is replaced where the list cannot see it: its index takes the place in again.
+    if (auto* list = IndexedList(conns)) list->NoteChanged(oldest);
     conns->MarkChanged(1);
     ZuTrace("WARNING: HTTP connection records, the least recently used one dropped: the context holds %d records",
             conns->GetSize());
     return oldest;
-}
-
-// Makes the index of every record again.
-void Reindex(CConsistentArrayWithMapVal* conns)
-{
-    auto& map = conns->GetIndexMap();
-    map.RemoveAll();
-    for (int32_t i = 0; i < conns->GetSize(); ++i) {
-        CAddressKey k;
-        map.SetAt(KeyOfRecord(conns->GetElement(i), k) ? k.Hash() : 0, i);
-    }
-    conns->SetIndexValid(TRUE);
 }
 
 // The last look-ups of this thread, so that the next frame of a direction looked up lately finds
@@ -614,6 +647,28 @@ int32_t SetConnectionCap(int32_t cap)
     return g_cap.exchange(cap < 1 ? 1 : cap);
 }
 
+int32_t SetAddressHashBits(int32_t bits)
+{
+    return g_hashBits.exchange(bits < 0 ? 0 : bits > 64 ? 64 : bits);
+}
+
+std::unique_ptr<CZuDV> CConnectionList::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    return std::make_unique<CConnectionListVal>(const_cast<CConnectionList*>(this), creationFlags, parent, idx);
+}
+
+// A decoded list holds other elements than before, also where its size stayed.
+void CConnectionList::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    CConsistentArrayWithMap::DecodeValSpecific(val, bits, pos, opts);
+    if (CConnectionListVal* list = IndexedList(ZuAsArrayDV(val))) list->NoteReplacedFrom(0);
+}
+
+std::unique_ptr<CZuDTD> CConnectionList::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
 namespace {
 
 // The look-up of the socket addresses whose key is pair.
@@ -622,20 +677,11 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
 {
     CZuDVArray* conns = ConnectionsOf(context, create != 0);
     if (conns == nullptr) return nullptr;
-    auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns);
     int32_t found = -1;
-    const int32_t key = pair.Hash();
-    if (mapped) {
-        if (!mapped->IsIndexValid()) Reindex(mapped);
-        int32_t at = -1;
-        if (mapped->GetIndexMap().Lookup(key, at) && at >= 0 && at < conns->GetSize() &&
-            Matches(conns->GetElement(at), pair))
-            found = at;
-    }
-    // Without an index, or when two address pairs share a key: every record, the last match.
-    if (found < 0 &&
-        (!mapped || mapped->GetIndexMap().GetCount() < conns->GetSize() || mapped->GetIndexMap().Lookup(key, found))) {
-        found = -1;
+    if (CConnectionListVal* list = IndexedList(conns)) {
+        found = FindIndexed(conns, *list, pair);
+    } else {
+        // A list of another kind (made by a script's own type): every record, the last match.
         for (int32_t i = conns->GetSize() - 1; i >= 0; --i)
             if (Matches(conns->GetElement(i), pair)) {
                 found = i;
@@ -650,9 +696,9 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     if (!create) return nullptr;
 
     CZuChangeGuard guard(conns, FALSE);
-    // The new record (appended, or in the place of the least recently used one when the context
-    // is full) and its members mark the array changed: an index valid before only gains the record.
-    const bool indexed = mapped && mapped->IsIndexValid();
+    // The new record: appended, or in the place of the least recently used one when the context
+    // is full. Its members are made under the guard: the index reads its addresses when it takes
+    // the place in, at the next look-up.
     int32_t n = conns->GetSize();
     if (n >= g_cap.load())
         n = ReplaceLeastRecentlyUsed(conns);
@@ -677,21 +723,6 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     // An HTTP/3 record counts the inserts of its direction from 0.
     if (HasMbr(insertsFound, record, "Insert Count"))
         if (auto* inserts = ZuAsIntegerDV(MadeSubVal(insertsMade, record, "Insert Count"))) inserts->SetVal(0);
-    if (mapped) {
-        if (!indexed) {
-            Reindex(mapped);
-        } else {
-            mapped->SetIndexValid(TRUE);
-            mapped->GetIndexMap().SetAt(key, n);
-        }
-        auto& map = mapped->GetIndexMap();
-        if (static_cast<uint64_t>(map.GetCount()) > 5ull * map.GetHashTableSize()) {
-            // A bigger bucket table: the entries are entered again.
-            map.RemoveAll();
-            map.InitHashTable(static_cast<int64_t>(map.GetHashTableSize()) * 4 + 1);
-            Reindex(mapped);
-        }
-    }
     Touch(conns, n);
     if (at) *at = n;
     return record;

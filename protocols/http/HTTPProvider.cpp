@@ -144,7 +144,7 @@ CZuDTDStruct* CPr_HTTP::MakeConnectionRecord()
 CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record,
                                                const char* description)
 {
-    auto* connections = Own(new CConsistentArrayWithMap(record));
+    auto* connections = Own(new http2conn::CConnectionList(record));
     connections->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
     elems.Add({CZuIdentified("Connections", "", description, CZuDocReference()), connections});

@@ -1,5 +1,5 @@
 // The connection records of the "HTTP/2" group: one per direction, found by the addresses of the
-// lower PDUs through the array's hash index or, after a script changed the array, by comparison;
+// lower PDUs through the index that the list keeps of them, also after a script changed the list;
 // the message's own copy; the cap on records, least recently used first.
 #include "tests/http/HTTP2BlockFixture.h"
 
@@ -103,8 +103,10 @@ TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
         dynamic_cast<CConsistentArrayWithMapVal*>(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"));
     ASSERT_NE(conns, nullptr);
     EXPECT_EQ(conns->GetSize(), 2 * kPairs);
-    // Creating records under the decoder's guard keeps the index.
-    EXPECT_TRUE(conns->IsIndexValid());
+    // The list keeps the index of its records' addresses that the look-ups went through.
+    const auto* list = dynamic_cast<const http2conn::CConnectionListVal*>(conns);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->GetIndex(), nullptr);
     auto check = [&] {
         for (int i = 0; i < kPairs; ++i) {
             EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[i]->tcpNode, FALSE), conns->GetElement(2 * i));
@@ -113,9 +115,9 @@ TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
         }
     };
     check();
-    // A script removes the first record: the index goes, the look-ups compare, new records append.
+    // A script removes the first record: the index takes in the places from there on, the records
+    // that moved are found at their new places, new records append.
     conns->RemoveAt(0, 1);
-    EXPECT_FALSE(conns->IsIndexValid());
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[0]->tcpNode, FALSE), nullptr);
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, down[0]->tcpNode, FALSE), conns->GetElement(0));
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[1]->tcpNode, FALSE), conns->GetElement(1));
@@ -294,6 +296,77 @@ TEST(HTTP2Connections, LookUpsInTurnFindWhatASearchOfTheRecordsFinds)
         }
     }
     EXPECT_GT(found, 1500);
+}
+
+// Interleaved connections that share a client address (other ports) or their ports (other
+// addresses), more directions than the look-ups kept for the next frames: each header block goes
+// to its own direction's table, also when every direction's hash is the same (the index compares
+// the addresses of each record that a key names), after a script removed a record and when a new
+// direction takes the place of the least recently used one.
+TEST(HTTP2Connections, DirectionsThatShareAHashFindEachTheirOwnRecord)
+{
+    struct CDirection
+    {
+        uint8_t from;
+        int fromPort;
+        uint8_t to;
+        int toPort;
+    };
+    const CDirection directions[] = {
+        {1, 40000, 2, 80}, {2, 80, 1, 40000}, {1, 40001, 2, 80}, {2, 80, 1, 40001}, {3, 40000, 2, 80},
+        {2, 80, 3, 40000}, {4, 40000, 2, 80}, {2, 80, 4, 40000}, {1, 40000, 5, 80}, {5, 80, 1, 40000},
+    };
+    constexpr int kDirections = static_cast<int>(std::size(directions));
+    auto block = [](int d, int round) {
+        const auto name = static_cast<uint8_t>('a' + d), value = static_cast<uint8_t>('0' + round);
+        return Frame(kEndHeaders, Bytes{0x40, 0x01, name, 0x01, value});
+    };
+    auto header = [](int d, int round) {
+        return std::make_pair(std::string(1, static_cast<char>('a' + d)),
+                              std::string(1, static_cast<char>('0' + round)));
+    };
+    for (const int32_t bits : {64, 1, 0}) {
+        SCOPED_TRACE(bits);
+        const int32_t oldBits = http2conn::SetAddressHashBits(bits);
+        auto ctx = CDefinitions::Get().NewContext();
+        std::vector<std::unique_ptr<CSegment>> segs;
+        for (const CDirection& d : directions)
+            segs.push_back(std::make_unique<CSegment>(d.from, d.fromPort, d.to, d.toPort));
+        for (int round = 1; round <= 2; ++round)
+            for (int d = 0; d < kDirections; ++d)
+                DecodeFrame(ctx.get(), segs[static_cast<size_t>(d)].get(), block(d, round));
+        ASSERT_EQ(RecordCount(ctx.get()), kDirections);
+        for (int d = 0; d < kDirections; ++d) {
+            CZuDVStruct* r =
+                CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[static_cast<size_t>(d)]->tcpNode, FALSE);
+            EXPECT_EQ(r, Record(ctx.get(), d)) << d;
+            EXPECT_EQ(DynamicTable(Record(ctx.get(), d)), (Fields{header(d, 2), header(d, 1)})) << d;
+        }
+        // A script removes the third record: its direction has none, the others keep theirs.
+        ZuAsArrayDV(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"))->RemoveAt(2, 1);
+        for (int d = 0; d < kDirections; ++d) {
+            CZuDVStruct* r =
+                CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[static_cast<size_t>(d)]->tcpNode, FALSE);
+            EXPECT_EQ(r, d == 2 ? nullptr : Record(ctx.get(), d < 2 ? d : d - 1)) << d;
+        }
+        // Full: the direction used least recently (the first) gives its place to the removed one.
+        const int32_t oldCap = http2conn::SetConnectionCap(kDirections - 1);
+        for (int d = 1; d < kDirections; ++d)
+            if (d != 2) CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[static_cast<size_t>(d)]->tcpNode, FALSE);
+        DecodeFrame(ctx.get(), segs[2].get(), block(2, 3));
+        EXPECT_EQ(RecordCount(ctx.get()), kDirections - 1);
+        EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[0]->tcpNode, FALSE), nullptr);
+        CZuDVStruct* again = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[2]->tcpNode, FALSE);
+        EXPECT_EQ(again, Record(ctx.get(), 0));
+        EXPECT_EQ(DynamicTable(again), (Fields{header(2, 3)}));
+        for (int d = 3; d < kDirections; ++d)
+            EXPECT_EQ(DynamicTable(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE,
+                                                                 segs[static_cast<size_t>(d)]->tcpNode, FALSE)),
+                      (Fields{header(d, 2), header(d, 1)}))
+                << d;
+        http2conn::SetConnectionCap(oldCap);
+        http2conn::SetAddressHashBits(oldBits);
+    }
 }
 
 // The record, group and published types of the HTTP/2 definitions.
