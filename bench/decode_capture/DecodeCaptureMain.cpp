@@ -20,7 +20,8 @@
 // default); --tls-port=N, repeatable (TCP port N carries TLS, as tshark's -d tcp.port==N,tls; 443
 // is one by default in tshark); --fixed-layout=on|off (off: structures of a fixed layout make
 // their member values as they decode, for timing both forms). At the end, standard error gets
-// "frames N errors E".
+// "frames N errors E". After the sequential pass the process ends without freeing what it decoded
+// (see EndProcess).
 #include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "capture/calls/ZuRef.h"
@@ -30,6 +31,7 @@
 #include "datatypes/encoding/FixedLayout.h"
 #include "datatypes/paths/ValRef.h"
 #include "decoding_settings/portmap/DefaultPorts.h"
+#include "foundation/system/StartupExit.h"
 #include "protocols/ip/IPFamily.h"
 #include "stack/provider/ProviderState.h"
 
@@ -288,6 +290,21 @@ int64_t Import(const COptions& o, CCaptureFile& file, const CPr_IPFamily& family
     return static_cast<int64_t>(creator.GetStore().GetMessageCount());
 }
 
+// The end of the process after a sequential pass, whose decoded state (the reassembly records, the
+// receive contexts and their connection records, the protocol set) nothing keeps beyond it: the
+// exit steps run and the output is flushed as at a normal end, and a build without sanitizers or
+// assertions ends there, without freeing that state piece by piece first. A build with them
+// answers the code and frees everything as main returns, so that its leak check sees it all go.
+int EndProcess(int code)
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    ZuRunExitSteps();
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+    return code;
+}
+
 bool WantsRecord(const COptions& o)
 {
     for (const CField& f : o.fields)
@@ -362,5 +379,5 @@ int main(int argc, char** argv)
     out.Flush();
     std::fflush(stdout);
     std::fprintf(stderr, "frames %lld errors %lld\n", static_cast<long long>(frames), static_cast<long long>(errors));
-    return 0;
+    return EndProcess(0);
 }
