@@ -12,6 +12,7 @@
 #include "tests/http/StackCaptureDecoder.h"
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/SettingSwitch.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/values/Equality.h"
@@ -62,20 +63,7 @@ std::string MessageDump(CZuProvider::CDecodedMessage& rec)
 }
 
 // Turns the compact indexed fields on or off for the decoding of a frame.
-class CCompactSwitch
-{
-public:
-    explicit CCompactSwitch(bool on) : m_bWas(fieldtypes::ZuAreHPACKCompactFieldsOn())
-    {
-        fieldtypes::ZuSetHPACKCompactFields(on);
-    }
-    ~CCompactSwitch() { fieldtypes::ZuSetHPACKCompactFields(m_bWas); }
-    CCompactSwitch(const CCompactSwitch&) = delete;
-    CCompactSwitch& operator=(const CCompactSwitch&) = delete;
-
-private:
-    bool m_bWas;
-};
+using CCompactSwitch = CSettingSwitch<fieldtypes::ZuAreHPACKCompactFieldsOn, fieldtypes::ZuSetHPACKCompactFields>;
 
 class HPACKCompactCapture : public TempFolderTest, public testing::WithParamInterface<bool>
 {

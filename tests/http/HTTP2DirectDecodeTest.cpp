@@ -14,6 +14,7 @@
 
 #include "fieldtypes/http2/HPACKIndexedField.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/SettingSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,7 @@ CDefinitions& D()
 }
 
 // Turns the compact indexed fields of the process on or off for a scope.
-class CCompactSwitch
-{
-public:
-    explicit CCompactSwitch(bool on) : m_bWas(fieldtypes::ZuAreHPACKCompactFieldsOn())
-    {
-        fieldtypes::ZuSetHPACKCompactFields(on);
-    }
-    ~CCompactSwitch() { fieldtypes::ZuSetHPACKCompactFields(m_bWas); }
-    CCompactSwitch(const CCompactSwitch&) = delete;
-    CCompactSwitch& operator=(const CCompactSwitch&) = delete;
-
-private:
-    bool m_bWas;
-};
+using CCompactSwitch = CSettingSwitch<fieldtypes::ZuAreHPACKCompactFieldsOn, fieldtypes::ZuSetHPACKCompactFields>;
 
 // The header IEs of a decoded value still held compactly, counted without reaching into them.
 int32_t CountCompact(const CZuDV* v)

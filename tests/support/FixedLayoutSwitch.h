@@ -3,15 +3,6 @@
 #pragma once
 
 #include "datatypes/encoding/FixedLayout.h"
+#include "tests/support/SettingSwitch.h"
 
-class CFixedLayoutSwitch
-{
-public:
-    explicit CFixedLayoutSwitch(bool on) : m_bWas(ZuAreFixedLayoutRecordsOn()) { ZuSetFixedLayoutRecords(on); }
-    ~CFixedLayoutSwitch() { ZuSetFixedLayoutRecords(m_bWas); }
-    CFixedLayoutSwitch(const CFixedLayoutSwitch&) = delete;
-    CFixedLayoutSwitch& operator=(const CFixedLayoutSwitch&) = delete;
-
-private:
-    bool m_bWas;
-};
+using CFixedLayoutSwitch = CSettingSwitch<ZuAreFixedLayoutRecordsOn, ZuSetFixedLayoutRecords>;

@@ -23,7 +23,7 @@ import re
 import subprocess
 import time
 
-from e2e import Check, ChooseFile, Click, Do, Item, Keys, Menu, Row, StepError, Window, xdo
+from e2e import WAIT, Check, ChooseFile, Click, Do, Item, Keys, Menu, Row, StepError, Window, xdo
 from rows_editor import SEND, click_at, click_in, click_sheet, closes, mouse, screen, sheet, tool, wait_sheet
 from rows_import import _Setup, _require, dns_capture
 
@@ -94,7 +94,7 @@ def wait_field(wb, name, test, what, timeout=5):
 
 def click_layer(wb, starts, button=1):
     """A click on the Send editor's row whose text starts so ("" the empty row)."""
-    end = time.time() + 5
+    end = time.time() + WAIT
     while True:
         rows = [r for r in layers(wb) if r["text"].strip().startswith(starts) and (starts or not r["text"].strip())]
         if rows:
@@ -108,7 +108,7 @@ def click_layer(wb, starts, button=1):
 
 def choose_offered_type(wb):
     """The PDU type chooser a right-click opens, taken with OK as it offers itself."""
-    if not wb.wait_window(CHOOSER, 10):
+    if not wb.wait_window(CHOOSER):
         raise StepError("the right-click opened no chooser")
     time.sleep(0.5)
     click_in(wb, CHOOSER, -140, -26)
@@ -137,13 +137,13 @@ def draw_send(wb):
         raise StepError("File > New left blocks on the sheet")
     tool(wb, SEND)
     click_sheet(wb, *DRAWN_SEND)
-    if not wb.wait_window(SEND_EDITOR, 10):
+    if not wb.wait_window(SEND_EDITOR):
         raise StepError("the new Send opened no editor")
     for _ in range(2):
         click_layer(wb, "", button=3)
         choose_offered_type(wb)
     want = ["NTP  NTP Regular Message", "TCP/IP Control  Data Request"]
-    end = time.time() + 5
+    end = time.time() + WAIT
     while layer_texts(wb)[:2] != want:
         if time.time() >= end:
             raise StepError("the Send editor shows %s, not %s" % (layer_texts(wb), want))
@@ -167,7 +167,7 @@ def tick_and_fill_port(wb):
     wait_field(wb, "Port", lambda r: r["value"] == "[undefined]", "did not become [undefined]")
     click_cell(wb, "Port")
     click_cell(wb, "Port")
-    end = time.time() + 5
+    end = time.time() + WAIT
     while _last(wb, "fields")["editing"] != "Port":
         if time.time() >= end:
             raise StepError("no editor opened on Port")
@@ -202,6 +202,19 @@ def cancel_editors(wb):
             wb.wait_window(title, 5, shown=False)
 
 
+def double_click_opens(wb, place, title, what):
+    """A double-click on the block at place that opens the window with that title; a second one
+    when the first reached no block (the frame had not taken the pointer yet)."""
+    for attempt in range(2):
+        wb.activate()
+        time.sleep(0.5)
+        mouse(*screen(wb, *place))
+        xdo("click", "--repeat", "2", "--delay", "80", "1")
+        if wb.wait_window(title, 20 if attempt == 0 else WAIT):
+            return
+    raise StepError("the double-click opened no %s (sheet: %s)" % (what, sheet(wb)))
+
+
 # --- the assignment editor of the example's Receive -----------------------------------------------
 
 def dialog_controls(wb, title):
@@ -212,16 +225,8 @@ def dialog_controls(wb, title):
 
 def open_receive_assignment(wb):
     """A double-click on the example's Receive, then Add... of its assignments."""
-    for attempt in range(2):
-        wb.activate()
-        time.sleep(0.5)
-        mouse(*screen(wb, *EXAMPLE_RECEIVE))
-        xdo("click", "--repeat", "2", "--delay", "80", "1")
-        if wb.wait_window(RECEIVE_EDITOR, 10):
-            break
-    else:
-        raise StepError("the double-click opened no Receive editor (sheet: %s)" % sheet(wb))
-    end = time.time() + 10
+    double_click_opens(wb, EXAMPLE_RECEIVE, RECEIVE_EDITOR, "Receive editor")
+    end = time.time() + WAIT
     while ID_ASS_ADD not in dialog_controls(wb, RECEIVE_EDITOR):
         if time.time() >= end:
             raise StepError("the Receive editor shows no Add... of its assignments")
@@ -256,7 +261,7 @@ def cancel_assignment(wb):
 def import_capture(wb):
     Menu("f", Item("Import Capture")).run(wb)
     ChooseFile("^Import Capture$", wb.capture).run(wb)
-    if not wb.wait_window("^Decoding Settings$", 20):
+    if not wb.wait_window("^Decoding Settings$"):
         raise StepError("no Decoding Settings sheet")
     Click(-146, -22, window="^Decoding Settings$").run(wb)
     Keys("Return", window="^Import Options$").run(wb)
@@ -268,16 +273,8 @@ def open_imported_send(wb):
     # The import's own windows are gone and the frame has the focus before the block is clicked.
     wb.wait_window(r"^Please Wait$", 30, shown=False)
     wb.wait_window(r"^Untitled \[Marlowin\]$", 30)
-    for attempt in range(2):
-        wb.activate()
-        time.sleep(0.5)
-        mouse(*screen(wb, *IMPORTED_SEND))
-        xdo("click", "--repeat", "2", "--delay", "80", "1")
-        if wb.wait_window(SEND_EDITOR, 10):
-            break
-    else:
-        raise StepError("the double-click opened no Send editor (sheet: %s)" % sheet(wb))
-    end = time.time() + 5
+    double_click_opens(wb, IMPORTED_SEND, SEND_EDITOR, "Send editor")
+    end = time.time() + WAIT
     while not any(t.startswith("TCP/IP Control") for t in layer_texts(wb)):
         if time.time() >= end:
             raise StepError("the imported Send shows %s" % layer_texts(wb))
