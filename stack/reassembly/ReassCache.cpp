@@ -236,6 +236,7 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     nNextSeq = src.nNextSeq;
     bStarted = src.bStarted;
     bLastSeen = src.bLastSeen;
+    bEnded = src.bEnded;
     pGap = src.pGap ? std::make_unique<CGap>(*src.pGap) : nullptr;
     callbackState.reset();
 }
@@ -327,6 +328,7 @@ void CZuReassCache::Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const 
 
 void CZuReassCache::Touch(CSDUCache* state)
 {
+    state->m_dLastUse = m_dClock;
     if (m_pHead == state) return;
     Unlink(state);
     LinkFront(state);
@@ -362,6 +364,26 @@ void CZuReassCache::DropOldest(const CSDUCache* keep)
                 static_cast<unsigned long long>(m_nTotalBits / 8));
 }
 
+void CZuReassCache::AdvanceClock(double seconds)
+{
+    if (!(seconds > m_dClock)) return;
+    m_dClock = seconds;
+    if (m_dClock - m_dLastExpiry < 1) return;
+    m_dLastExpiry = m_dClock;
+    // The least recently used states come first; none used after the shorter bound can go.
+    const double shorter = std::min(m_dEndedSeconds, m_dIdleSeconds);
+    for (CSDUCache* state = m_pTail; state && m_dClock - state->m_dLastUse > shorter;) {
+        CSDUCache* newer = state->m_pPrev;
+        const double idle = m_dClock - state->m_dLastUse;
+        const bool goes = state->bEnded ? idle > m_dEndedSeconds : idle > m_dIdleSeconds && !state->HoldsPendingData();
+        if (goes) {
+            Erase(state, false);
+            ++m_nExpired;
+        }
+        state = newer;
+    }
+}
+
 void CZuReassCache::Unlink(CSDUCache* state)
 {
     if (state->m_pPrev) state->m_pPrev->m_pNext = state->m_pNext;
@@ -373,6 +395,7 @@ void CZuReassCache::Unlink(CSDUCache* state)
 
 void CZuReassCache::LinkFront(CSDUCache* state)
 {
+    state->m_dLastUse = m_dClock;
     state->m_pNext = m_pHead;
     state->m_pPrev = nullptr;
     if (m_pHead) m_pHead->m_pPrev = state;
