@@ -308,6 +308,7 @@ CZuReassCache::CSDUCache* CZuReassCache::Add(const CZuPCO::CTransformer::CSDUCac
     state->m_pKey = &it->first;
     state->m_pMap = &streams;
     LinkFront(state);
+    PlaceInEndedList(state);
     ++m_nStreams;
     if (m_nStreams > m_nCapStreams) DropOldest(state);
     return state;
@@ -329,6 +330,7 @@ void CZuReassCache::Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const 
 void CZuReassCache::Touch(CSDUCache* state)
 {
     state->m_dLastUse = m_dClock;
+    PlaceInEndedList(state);
     if (m_pHead == state) return;
     Unlink(state);
     LinkFront(state);
@@ -370,18 +372,45 @@ void CZuReassCache::AdvanceClock(double seconds)
     m_dClock = seconds;
     if (m_dClock - m_dLastExpiry < 1) return;
     m_dLastExpiry = m_dClock;
-    // The least recently used states come first; none used after the shorter bound can go.
-    const double shorter = std::min(m_dEndedSeconds, m_dIdleSeconds);
-    for (CSDUCache* state = m_pTail; state && m_dClock - state->m_dLastUse > shorter;) {
+    // Least recently used first: the walks stop at the first state used within the bound. What
+    // stays behind that point in the open streams' order waits for data.
+    const auto expire = [this](CSDUCache* state) {
+        Erase(state, false);
+        ++m_nExpired;
+    };
+    while (m_pEndedTail && m_dClock - m_pEndedTail->m_dLastUse > m_dEndedSeconds)
+        expire(m_pEndedTail);
+    for (CSDUCache* state = m_pTail; state && m_dClock - state->m_dLastUse > m_dIdleSeconds;) {
         CSDUCache* newer = state->m_pPrev;
-        const double idle = m_dClock - state->m_dLastUse;
-        const bool goes = state->bEnded ? idle > m_dEndedSeconds : idle > m_dIdleSeconds && !state->HoldsPendingData();
-        if (goes) {
-            Erase(state, false);
-            ++m_nExpired;
-        }
+        if (state->bEnded || !state->HoldsPendingData()) expire(state);
         state = newer;
     }
+}
+
+void CZuReassCache::PlaceInEndedList(CSDUCache* state)
+{
+    if (state->m_bInEndedList) {
+        if (state->bEnded && m_pEndedHead == state) return;
+        UnlinkEnded(state);
+    }
+    if (!state->bEnded) return;
+    state->m_pEndedNext = m_pEndedHead;
+    state->m_pEndedPrev = nullptr;
+    if (m_pEndedHead) m_pEndedHead->m_pEndedPrev = state;
+    m_pEndedHead = state;
+    if (!m_pEndedTail) m_pEndedTail = state;
+    state->m_bInEndedList = true;
+}
+
+void CZuReassCache::UnlinkEnded(CSDUCache* state)
+{
+    if (!state->m_bInEndedList) return;
+    if (state->m_pEndedPrev) state->m_pEndedPrev->m_pEndedNext = state->m_pEndedNext;
+    if (state->m_pEndedNext) state->m_pEndedNext->m_pEndedPrev = state->m_pEndedPrev;
+    if (m_pEndedHead == state) m_pEndedHead = state->m_pEndedNext;
+    if (m_pEndedTail == state) m_pEndedTail = state->m_pEndedPrev;
+    state->m_pEndedPrev = state->m_pEndedNext = nullptr;
+    state->m_bInEndedList = false;
 }
 
 void CZuReassCache::Unlink(CSDUCache* state)
@@ -406,6 +435,7 @@ void CZuReassCache::LinkFront(CSDUCache* state)
 void CZuReassCache::Erase(CSDUCache* state, bool dropped)
 {
     Unlink(state);
+    UnlinkEnded(state);
     m_nTotalBits -= state->m_nAccounted;
     --m_nStreams;
     if (dropped) ++m_nDropped;

@@ -270,6 +270,10 @@ public:
         // Least-recently-used order of the whole cache.
         CSDUCache* m_pPrev = nullptr;
         CSDUCache* m_pNext = nullptr;
+        // The order of last use among the states of ended streams (while the state is in it).
+        CSDUCache* m_pEndedPrev = nullptr;
+        CSDUCache* m_pEndedNext = nullptr;
+        bool m_bInEndedList = false;
         const CZuSegStream* m_pKey = nullptr;
         // The cache's clock when the state was last used (seconds of capture time).
         double m_dLastUse = 0;
@@ -344,6 +348,9 @@ private:
     void Unlink(CSDUCache* state);
     void LinkFront(CSDUCache* state);
     void Erase(CSDUCache* state, bool dropped);
+    // Puts the state first among the ended streams' states when it ended, takes it out when not.
+    void PlaceInEndedList(CSDUCache* state);
+    void UnlinkEnded(CSDUCache* state);
     void DropOldest(const CSDUCache* keep);
 
     std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
@@ -351,6 +358,10 @@ private:
     CZuCriticalSection m_lock{FALSE};
     CSDUCache* m_pHead = nullptr; // most recently used
     CSDUCache* m_pTail = nullptr;
+    // The states of ended streams, most recently used first, apart from the others: their bound
+    // is looked at without passing the open streams' states.
+    CSDUCache* m_pEndedHead = nullptr;
+    CSDUCache* m_pEndedTail = nullptr;
     uint64_t m_nCapStream = kMaxPendingBitsPerStream;
     uint64_t m_nCapCache = kMaxPendingBitsPerCache;
     size_t m_nCapStreams = kMaxStreamsPerCache;

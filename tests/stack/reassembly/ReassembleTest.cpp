@@ -1014,6 +1014,41 @@ TEST(StreamBounds, RetransmissionAfterTheEndIsToldWhileTheStateLasts)
     EXPECT_EQ(fx.cache.GetExpiredCount(), 1u);
 }
 
+TEST(StreamBounds, EndedStreamsGoWhateverTheOpenStreamsBesideThem)
+{
+    CFixture fx;
+    std::vector<std::unique_ptr<CZuDV>> segs;
+    int32_t msg = 0;
+    const auto run = [&](double at, int64_t seq, const std::string& data, int64_t port) {
+        fx.cache.AdvanceClock(at);
+        segs.push_back(fx.Segment(seq, data, port));
+        fx.Run(fx.tcpToApp.get(), segs.back().get(), msg++);
+    };
+    fx.lastSeqs.push_back(n1);
+    // Open streams used before, between and after the ended ones (ports 1 to 3, 5), ended ones
+    // (ports 4 and 6): the ended go a minute after their last use, the open ones stay.
+    run(0, 0, q1, 1);
+    run(1, 0, q1, 4);
+    run(2, 0, q1, 2);
+    run(3, n1, "", 4);
+    run(4, 0, q1, 6);
+    run(5, 0, q1, 3);
+    run(6, n1, "", 6);
+    run(7, 0, q1, 5);
+    fx.cache.AdvanceClock(3 + kEnded - 0.5);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 6u);
+    fx.cache.AdvanceClock(3 + kEnded + 2);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 5u);
+    fx.cache.AdvanceClock(6 + kEnded + 2);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 4u);
+    EXPECT_EQ(fx.cache.GetExpiredCount(), 2u);
+    // The open streams still know where they are: their next queries join on.
+    for (const int64_t port : {1, 2, 3, 5}) {
+        auto next = fx.Segment(n1, q2, port);
+        EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), next.get(), msg++)), q2) << port;
+    }
+}
+
 TEST(StreamBounds, ACacheWithoutTimeKeepsEveryState)
 {
     CFixture fx;
