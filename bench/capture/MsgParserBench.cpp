@@ -119,6 +119,8 @@ int64_t SequentialPass(int requestKind)
         msg->m_Header[0] = zu_msg_kind::frame;
         msg->SetMessageNumber(n);
         msg->Set32(zu_msg_header::frameNumber, n + 1);
+        msg->Set32(zu_msg_header::timeSeconds, static_cast<int32_t>(time.seconds));
+        msg->Set32(zu_msg_header::timeNanoseconds, static_cast<int32_t>(time.nanoseconds));
         msg->SetRaw(buffer.data(), static_cast<int>(cap), false);
         msg->m_LinkType = kLinkEthernet;
         msg->m_WireLength = orig != cap ? orig : kNoWireLength;
@@ -301,6 +303,8 @@ void BM_KeptMessageOctets(benchmark::State& state)
             msg->m_Header[0] = zu_msg_kind::frame;
             msg->SetMessageNumber(n);
             msg->Set32(zu_msg_header::frameNumber, n + 1);
+            msg->Set32(zu_msg_header::timeSeconds, static_cast<int32_t>(time.seconds));
+            msg->Set32(zu_msg_header::timeNanoseconds, static_cast<int32_t>(time.nanoseconds));
             msg->SetRaw(buffer.data(), static_cast<int>(cap), false);
             msg->m_LinkType = kLinkEthernet;
             msg->m_WireLength = orig != cap ? orig : kNoWireLength;

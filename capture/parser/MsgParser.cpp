@@ -330,6 +330,11 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const bool useCache = sequential || msg.m_bReassUnset;
     CReassResult reass;
     CZuPCO::CEncocoSplit split;
+    // The pass's reassembly keeps the streams that are open: the frame's time moves its clock on,
+    // and the states of streams that ended or stayed idle past their bounds go.
+    if (sequential)
+        m_pCache->AdvanceClock(static_cast<double>(U32(msg, zu_msg_header::timeSeconds)) +
+                               static_cast<double>(U32(msg, zu_msg_header::timeNanoseconds)) * 1e-9);
     if (!sequential) {
         if (!useCache && !msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
         if (!m_splits.Restore(msg.GetMessageNumber(), split) && !msg.m_Block2.empty())

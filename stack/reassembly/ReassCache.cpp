@@ -236,6 +236,7 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     nNextSeq = src.nNextSeq;
     bStarted = src.bStarted;
     bLastSeen = src.bLastSeen;
+    bEnded = src.bEnded;
     pGap = src.pGap ? std::make_unique<CGap>(*src.pGap) : nullptr;
     callbackState.reset();
 }
@@ -307,6 +308,7 @@ CZuReassCache::CSDUCache* CZuReassCache::Add(const CZuPCO::CTransformer::CSDUCac
     state->m_pKey = &it->first;
     state->m_pMap = &streams;
     LinkFront(state);
+    PlaceInEndedList(state);
     ++m_nStreams;
     if (m_nStreams > m_nCapStreams) DropOldest(state);
     return state;
@@ -327,6 +329,8 @@ void CZuReassCache::Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const 
 
 void CZuReassCache::Touch(CSDUCache* state)
 {
+    state->m_dLastUse = m_dClock;
+    PlaceInEndedList(state);
     if (m_pHead == state) return;
     Unlink(state);
     LinkFront(state);
@@ -362,6 +366,53 @@ void CZuReassCache::DropOldest(const CSDUCache* keep)
                 static_cast<unsigned long long>(m_nTotalBits / 8));
 }
 
+void CZuReassCache::AdvanceClock(double seconds)
+{
+    if (!(seconds > m_dClock)) return;
+    m_dClock = seconds;
+    if (m_dClock - m_dLastExpiry < 1) return;
+    m_dLastExpiry = m_dClock;
+    // Least recently used first: the walks stop at the first state used within the bound. What
+    // stays behind that point in the open streams' order waits for data.
+    const auto expire = [this](CSDUCache* state) {
+        Erase(state, false);
+        ++m_nExpired;
+    };
+    while (m_pEndedTail && m_dClock - m_pEndedTail->m_dLastUse > m_dEndedSeconds)
+        expire(m_pEndedTail);
+    for (CSDUCache* state = m_pTail; state && m_dClock - state->m_dLastUse > m_dIdleSeconds;) {
+        CSDUCache* newer = state->m_pPrev;
+        if (state->bEnded || !state->HoldsPendingData()) expire(state);
+        state = newer;
+    }
+}
+
+void CZuReassCache::PlaceInEndedList(CSDUCache* state)
+{
+    if (state->m_bInEndedList) {
+        if (state->bEnded && m_pEndedHead == state) return;
+        UnlinkEnded(state);
+    }
+    if (!state->bEnded) return;
+    state->m_pEndedNext = m_pEndedHead;
+    state->m_pEndedPrev = nullptr;
+    if (m_pEndedHead) m_pEndedHead->m_pEndedPrev = state;
+    m_pEndedHead = state;
+    if (!m_pEndedTail) m_pEndedTail = state;
+    state->m_bInEndedList = true;
+}
+
+void CZuReassCache::UnlinkEnded(CSDUCache* state)
+{
+    if (!state->m_bInEndedList) return;
+    if (state->m_pEndedPrev) state->m_pEndedPrev->m_pEndedNext = state->m_pEndedNext;
+    if (state->m_pEndedNext) state->m_pEndedNext->m_pEndedPrev = state->m_pEndedPrev;
+    if (m_pEndedHead == state) m_pEndedHead = state->m_pEndedNext;
+    if (m_pEndedTail == state) m_pEndedTail = state->m_pEndedPrev;
+    state->m_pEndedPrev = state->m_pEndedNext = nullptr;
+    state->m_bInEndedList = false;
+}
+
 void CZuReassCache::Unlink(CSDUCache* state)
 {
     if (state->m_pPrev) state->m_pPrev->m_pNext = state->m_pNext;
@@ -373,6 +424,7 @@ void CZuReassCache::Unlink(CSDUCache* state)
 
 void CZuReassCache::LinkFront(CSDUCache* state)
 {
+    state->m_dLastUse = m_dClock;
     state->m_pNext = m_pHead;
     state->m_pPrev = nullptr;
     if (m_pHead) m_pHead->m_pPrev = state;
@@ -383,6 +435,7 @@ void CZuReassCache::LinkFront(CSDUCache* state)
 void CZuReassCache::Erase(CSDUCache* state, bool dropped)
 {
     Unlink(state);
+    UnlinkEnded(state);
     m_nTotalBits -= state->m_nAccounted;
     --m_nStreams;
     if (dropped) ++m_nDropped;

@@ -178,6 +178,12 @@ public:
     static constexpr size_t kMaxStreamsPerCache = 262144;
     // The history of delivered segments per stream.
     static constexpr int32_t kHistorySize = 10;
+    // How long, in seconds of capture time without a piece, the cache keeps the state of a stream
+    // that ended (its last segment came), for retransmissions after the end; and that of a stream
+    // that waits for no data (nothing pending) but never ended. A stream with data pending stays
+    // until the caps drop it.
+    static constexpr double kEndedStreamSeconds = 60;
+    static constexpr double kIdleStreamSeconds = 300;
 
     // The state of one stream.
     class CSDUCache
@@ -198,6 +204,9 @@ public:
         int64_t nNextSeq = -1;
         bool bStarted = false;
         bool bLastSeen = false;
+        // The stream's last segment came (TCP: FIN or RST) and no new data since: what the state
+        // still serves is telling retransmissions of its data, for a while.
+        bool bEnded = false;
         // What the length callback keeps of the pending data between its calls
         // (SegCallbackState.h); emptied whenever the pending data start anew, never copied.
         CZuSegCallbackSlot callbackState;
@@ -247,6 +256,11 @@ public:
         void AddToHistory(CZuSegment&& piece);
         // The bits the state holds (pending data, pending segments, history).
         uint64_t GetFootprintBits() const;
+        // Whether data wait in the state for what comes next (pending data or segments, a gap).
+        bool HoldsPendingData() const
+        {
+            return pending.GetLengthInBits() > 0 || !pendingSegs.IsEmpty() || pGap || !positions.empty();
+        }
         // The key the cache holds the state under (it owns its components); null for a state
         // that is not in a cache.
         const CZuSegStream* GetKey() const { return m_pKey; }
@@ -256,7 +270,13 @@ public:
         // Least-recently-used order of the whole cache.
         CSDUCache* m_pPrev = nullptr;
         CSDUCache* m_pNext = nullptr;
+        // The order of last use among the states of ended streams (while the state is in it).
+        CSDUCache* m_pEndedPrev = nullptr;
+        CSDUCache* m_pEndedNext = nullptr;
+        bool m_bInEndedList = false;
         const CZuSegStream* m_pKey = nullptr;
+        // The cache's clock when the state was last used (seconds of capture time).
+        double m_dLastUse = 0;
         std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash, std::equal_to<CZuSegStream>,
                            CZuPooledAllocator<std::pair<const CZuSegStream, std::unique_ptr<CSDUCache>>>>* m_pMap =
             nullptr;
@@ -293,6 +313,20 @@ public:
     bool Account(CSDUCache* state);
     void Touch(CSDUCache* state);
 
+    // Moves the cache's clock on to the time given (seconds of capture time; a time before the
+    // clock leaves it) and lets the states of streams that ended or stayed idle past their bounds
+    // go. A cache whose clock never moves keeps every state (a decoding without time stamps).
+    void AdvanceClock(double seconds);
+    double GetClock() const { return m_dClock; }
+    // Other bounds for this cache (tests); the named bounds are the defaults.
+    void SetStreamBounds(double endedSeconds, double idleSeconds)
+    {
+        m_dEndedSeconds = endedSeconds;
+        m_dIdleSeconds = idleSeconds;
+    }
+    // Number of stream states let go by their bounds so far.
+    uint64_t GetExpiredCount() const { return m_nExpired; }
+
     // Lower caps for this cache (tests, small tools); the named caps are the defaults.
     void SetCaps(uint64_t bitsPerStream, uint64_t bitsPerCache, size_t streams)
     {
@@ -314,6 +348,9 @@ private:
     void Unlink(CSDUCache* state);
     void LinkFront(CSDUCache* state);
     void Erase(CSDUCache* state, bool dropped);
+    // Puts the state first among the ended streams' states when it ended, takes it out when not.
+    void PlaceInEndedList(CSDUCache* state);
+    void UnlinkEnded(CSDUCache* state);
     void DropOldest(const CSDUCache* keep);
 
     std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
@@ -321,6 +358,10 @@ private:
     CZuCriticalSection m_lock{FALSE};
     CSDUCache* m_pHead = nullptr; // most recently used
     CSDUCache* m_pTail = nullptr;
+    // The states of ended streams, most recently used first, apart from the others: their bound
+    // is looked at without passing the open streams' states.
+    CSDUCache* m_pEndedHead = nullptr;
+    CSDUCache* m_pEndedTail = nullptr;
     uint64_t m_nCapStream = kMaxPendingBitsPerStream;
     uint64_t m_nCapCache = kMaxPendingBitsPerCache;
     size_t m_nCapStreams = kMaxStreamsPerCache;
@@ -328,6 +369,12 @@ private:
     uint64_t m_nTotalBits = 0;
     uint64_t m_nDropped = 0;
     CZuSegPassState m_passState;
+    double m_dClock = 0;
+    // The clock at the last look for states past their bounds (done at most once a second).
+    double m_dLastExpiry = 0;
+    double m_dEndedSeconds = kEndedStreamSeconds;
+    double m_dIdleSeconds = kIdleStreamSeconds;
+    uint64_t m_nExpired = 0;
 };
 
 // What one message's decoding remembers per piece, so that decoding the same lower PDU again

@@ -770,6 +770,15 @@ void CReassembler::Live(const CZuSegRules& rule)
         throw;
     }
 
+    // A byte stream (sequence numbers that count data) ends with its last segment; new data after
+    // it open it again.
+    if (sequenced && rule.m_nSeqUnitBits > 0 && !placed) {
+        if (m_p->bLast)
+            st->bEnded = true;
+        else if (m_p->pBits->GetLengthInBits() > 0)
+            st->bEnded = false;
+    }
+
     // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
     // they know the next number; so do streams with data left over.
     if (m_bKeptInPlace || m_nEmitted == 0 || byOffset || (kind & kKeepState) ||

@@ -62,8 +62,9 @@ std::vector<uint8_t> FramedQuery(uint16_t id, const std::string& name)
 }
 
 // Ethernet II, IPv4 (192.0.2.1 to 192.0.2.2) and a TCP segment from port 40000 to 53 with the
-// sequence number and data (checksums are not checked by the decode).
-std::vector<uint8_t> TcpFrame(uint32_t seq, const std::vector<uint8_t>& data, uint16_t ipId)
+// sequence number, data and control bits (ACK and PSH unless told; checksums are not checked by
+// the decode).
+std::vector<uint8_t> TcpFrame(uint32_t seq, const std::vector<uint8_t>& data, uint16_t ipId, uint8_t bits = 0x18)
 {
     std::vector<uint8_t> f = {2, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 1, 0x08, 0x00, 0x45, 0};
     Put16(f, 20 + 20 + data.size());
@@ -74,7 +75,7 @@ std::vector<uint8_t> TcpFrame(uint32_t seq, const std::vector<uint8_t>& data, ui
     Put16(f, 53);
     Put32(f, seq);
     Put32(f, 1);
-    f.insert(f.end(), {0x50, 0x18});
+    f.insert(f.end(), {0x50, bits});
     Put16(f, 8192);
     Put32(f, 0);
     f.insert(f.end(), data.begin(), data.end());
@@ -322,4 +323,44 @@ TEST_F(StoredReassembly, TheSegmentAfterAGapKeepsItsMarkWhenDecodedAgain)
         if (!lost.empty()) lostBefore.insert(frame);
     }
     EXPECT_EQ(lostBefore, std::set<int>{2});
+}
+
+// A DNS-over-TCP stream ended by FIN: a retransmission of its query half a minute later is told
+// as one, as tshark tells it; the stream's state goes once it has seen no segment for a minute of
+// capture time, and the same segment after that is decoded as new data.
+TEST_F(StoredReassembly, AStreamThatEndedKeepsItsStateForRetransmissionsForAMinute)
+{
+    const std::vector<uint8_t> query = FramedQuery(0x7777, "ended");
+    const uint32_t isn = 5000;
+    struct Step
+    {
+        uint32_t seconds;
+        uint32_t seq;
+        bool withQuery;
+        uint8_t bits;
+        bool retransmission;
+    };
+    const Step steps[] = {
+        {1000, isn, true, 0x18, false},
+        {1001, isn + static_cast<uint32_t>(query.size()), false, 0x11, false}, // FIN, ACK
+        {1030, isn, true, 0x18, true},
+        {1100, isn, true, 0x18, false},
+    };
+    CMsgParser parser{&Set().ip};
+    parser.Reset(description);
+    parser.SetSequentialPass(true);
+    int32_t number = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("at " + std::to_string(s.seconds));
+        MsgPtr msg(MakeFrameMsg(
+            TcpFrame(s.seq, s.withQuery ? query : std::vector<uint8_t>(), static_cast<uint16_t>(number), s.bits),
+            kLinkEthernet, number, kNoWireLength, s.seconds));
+        const std::string text = Decode(parser, *msg);
+        EXPECT_EQ(text.find("[RETR]") != std::string::npos, s.retransmission);
+        if (s.withQuery) {
+            EXPECT_EQ(text.find(". ended [-1,-1]") != std::string::npos, !s.retransmission);
+        }
+        parser.AddMsg(msg.get());
+        ++number;
+    }
 }

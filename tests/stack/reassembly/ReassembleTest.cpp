@@ -932,6 +932,136 @@ TEST(Caps, LeastRecentlyUsedStreamsGoFirst)
     EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), rest.get(), 9)), q1);
 }
 
+// ---- stream states that ended or stayed idle -------------------------------------------------
+
+// A segment of a bounds table: when it comes (seconds of capture time), its sequence offset and
+// data, and whether it ends its stream.
+struct TimedSegment
+{
+    double at;
+    int64_t seq;
+    std::string data;
+    bool last = false;
+};
+struct BoundsCase
+{
+    const char* name;
+    std::vector<TimedSegment> segments;
+    // Whether the stream still has its state at these times after the segments.
+    std::vector<std::pair<double, bool>> kept;
+};
+
+class StreamBounds : public ::testing::TestWithParam<BoundsCase>
+{
+};
+
+TEST_P(StreamBounds, EndedAndIdleStreamsGoAfterTheirBounds)
+{
+    const BoundsCase& c = GetParam();
+    CFixture fx;
+    std::vector<std::unique_ptr<CZuDV>> segs;
+    int32_t msg = 0;
+    for (const TimedSegment& s : c.segments) {
+        if (s.last) fx.lastSeqs.push_back(s.seq);
+        fx.cache.AdvanceClock(s.at);
+        segs.push_back(fx.Segment(s.seq, s.data));
+        fx.Run(fx.tcpToApp.get(), segs.back().get(), msg++);
+    }
+    for (const auto& [at, kept] : c.kept) {
+        fx.cache.AdvanceClock(at);
+        EXPECT_EQ(fx.cache.GetStreamCount(), kept ? 1u : 0u) << "at " << at;
+    }
+    EXPECT_EQ(fx.cache.GetDroppedCount(), 0u); // let go by their bounds, not dropped by the caps
+}
+
+const int64_t n1 = static_cast<int64_t>(q1.size());
+const double kEnded = CZuReassCache::kEndedStreamSeconds;
+const double kIdle = CZuReassCache::kIdleStreamSeconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StreamBounds,
+    ::testing::Values(
+        BoundsCase{"Ended", {{0, 0, q1}, {1, n1, "", true}}, {{1 + kEnded - 1, true}, {1 + kEnded + 1, false}}},
+        BoundsCase{"EndedByTheirLastData", {{0, 0, q1, true}}, {{kEnded + 1, false}}},
+        BoundsCase{"OpenAndIdle", {{0, 0, q1}}, {{kEnded + 2, true}, {kIdle - 1, true}, {kIdle + 1, false}}},
+        BoundsCase{"KeptByUse", {{0, 0, q1}, {kIdle - 10, n1, q2}}, {{kIdle + 1, true}, {2 * kIdle, false}}},
+        BoundsCase{"WaitingForData", {{0, 0, q1.substr(0, 4)}}, {{10 * kIdle, true}}},
+        BoundsCase{"EndedWithDataPending", {{0, 0, q1.substr(0, 4)}, {1, 4, "", true}}, {{kEnded + 2, false}}},
+        BoundsCase{"OpenedAgainByNewData",
+                   {{0, 0, q1}, {1, n1, q2, true}, {2, n1 + static_cast<int64_t>(q2.size()), q3}},
+                   {{kEnded + 3, true}, {kIdle + 3, false}}}),
+    [](const ::testing::TestParamInfo<BoundsCase>& i) { return std::string(i.param.name); });
+
+TEST(StreamBounds, RetransmissionAfterTheEndIsToldWhileTheStateLasts)
+{
+    CFixture fx;
+    fx.lastSeqs.push_back(n1);
+    auto first = fx.Segment(0, q1);
+    auto fin = fx.Segment(n1, "");
+    auto again = fx.Segment(0, q1);
+    fx.Run(fx.tcpToApp.get(), first.get(), 0);
+    fx.cache.AdvanceClock(1);
+    fx.Run(fx.tcpToApp.get(), fin.get(), 1);
+    fx.cache.AdvanceClock(1 + kEnded - 5);
+    CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), again.get(), 2);
+    EXPECT_FALSE(out.retrans.IsEmpty());
+    EXPECT_EQ(CFixture::Text(out), "");
+    // The retransmission used the state: it lasts the bound again from there.
+    fx.cache.AdvanceClock(1 + 2 * kEnded - 10);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 1u);
+    fx.cache.AdvanceClock(1 + 3 * kEnded);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 0u);
+    EXPECT_EQ(fx.cache.GetExpiredCount(), 1u);
+}
+
+TEST(StreamBounds, EndedStreamsGoWhateverTheOpenStreamsBesideThem)
+{
+    CFixture fx;
+    std::vector<std::unique_ptr<CZuDV>> segs;
+    int32_t msg = 0;
+    const auto run = [&](double at, int64_t seq, const std::string& data, int64_t port) {
+        fx.cache.AdvanceClock(at);
+        segs.push_back(fx.Segment(seq, data, port));
+        fx.Run(fx.tcpToApp.get(), segs.back().get(), msg++);
+    };
+    fx.lastSeqs.push_back(n1);
+    // Open streams used before, between and after the ended ones (ports 1 to 3, 5), ended ones
+    // (ports 4 and 6): the ended go a minute after their last use, the open ones stay.
+    run(0, 0, q1, 1);
+    run(1, 0, q1, 4);
+    run(2, 0, q1, 2);
+    run(3, n1, "", 4);
+    run(4, 0, q1, 6);
+    run(5, 0, q1, 3);
+    run(6, n1, "", 6);
+    run(7, 0, q1, 5);
+    fx.cache.AdvanceClock(3 + kEnded - 0.5);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 6u);
+    fx.cache.AdvanceClock(3 + kEnded + 2);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 5u);
+    fx.cache.AdvanceClock(6 + kEnded + 2);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 4u);
+    EXPECT_EQ(fx.cache.GetExpiredCount(), 2u);
+    // The open streams still know where they are: their next queries join on.
+    for (const int64_t port : {1, 2, 3, 5}) {
+        auto next = fx.Segment(n1, q2, port);
+        EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), next.get(), msg++)), q2) << port;
+    }
+}
+
+TEST(StreamBounds, ACacheWithoutTimeKeepsEveryState)
+{
+    CFixture fx;
+    fx.lastSeqs.push_back(n1);
+    auto first = fx.Segment(0, q1);
+    auto fin = fx.Segment(n1, "");
+    fx.Run(fx.tcpToApp.get(), first.get(), 0);
+    fx.Run(fx.tcpToApp.get(), fin.get(), 1);
+    fx.cache.AdvanceClock(0);
+    fx.cache.AdvanceClock(-1e9);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 1u);
+}
+
 TEST(SegPositions, ClipTable)
 {
     const CZuSegPositions positions = {{0, 0, 1, 0, 0, 80}, {0, 0, 2, 0, 80, 40}, {0, 0, 3, 0, 120, 16}};

@@ -68,9 +68,9 @@ CFixture::CFixture(CZuPCO::CTransformer::CLengthCallback tcpCallback, int32_t tc
     ip = NewPCO(reg, "IPv4", ipRules);
     reg.RegisterType(CZuIdentified("Packet"), &ipv4, 0x30, ip);
     CArrayEx<CZuSegRules> tcpRules;
-    tcpRules.Add(
-        CZuSegRules(nullptr, nullptr, nullptr, CZuValPath("seq"), tcpKind, CZuValPath("sport"), CZuValPath("dport"))
-            .SetSeqUnit(tcpUnit));
+    tcpRules.Add(CZuSegRules(nullptr, nullptr, &tcpLastCond, CZuValPath("seq"), tcpKind, CZuValPath("sport"),
+                             CZuValPath("dport"))
+                     .SetSeqUnit(tcpUnit));
     tcp = NewPCO(reg, "TCP", tcpRules);
     reg.RegisterType(CZuIdentified("Segment"), &tcpSeg, 0x30, tcp);
     CArrayEx<CZuSegRules> quicRules;

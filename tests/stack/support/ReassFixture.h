@@ -82,6 +82,14 @@ public:
     CFnDC ipLastCond{[](const CZuDV* h) { return FieldAt(h, 4) == 0; }};
 
     CFnDC always{[](const CZuDV*) { return true; }};
+    // The TCP segments that end their stream (as FIN or RST would), by sequence number.
+    std::vector<int64_t> lastSeqs;
+    CFnDC tcpLastCond{[this](const CZuDV* h) {
+        if (h->GetDTD() != &tcpSeg) return false;
+        for (const int64_t seq : lastSeqs)
+            if (FieldAt(h, 2) == seq) return true;
+        return false;
+    }};
 
     CZuPCO* ip = nullptr;
     CZuPCO* quic = nullptr; // stream frames: kind 131, every frame its own SDU
